@@ -5,7 +5,7 @@
 #include "InstallDataError.h"
 
 #include "core/DBManager.h"
-#include "core/SqlCipherConnection.h"
+#include "core/storage/SqlCipherConnection.h"
 
 #include <QDir>
 #include <QDomDocument>

@@ -1,11 +1,11 @@
 #include "basMain.h"
 
-#include "core/CoreError.h"
 #include "core/DBManager.h"
 #include "core/DatabaseIndexes.h"
 #include "core/Login.h"
 #include "core/Settings.h"
 #include "core/basCommon.h"
+#include "core/storage/CoreError.h"
 #include "mainwindow/ApplicationError.h"
 #include "mainwindow/MsgBox.h"
 #include "mainwindow/TahomaFont.h"

@@ -1,7 +1,7 @@
 #include "DatabaseExclusiveLock.h"
 
 #include "core/DBManager.h"
-#include "core/SqlCipherConnection.h"
+#include "core/storage/SqlCipherConnection.h"
 
 DatabaseExclusiveLock::DatabaseExclusiveLock(const QString& databaseFile)
     : m_connection(std::make_unique<SqlCipherConnection>(

@@ -1,7 +1,7 @@
 #include "DatabaseWriteLock.h"
 
 #include "core/DBManager.h"
-#include "core/SqlCipherConnection.h"
+#include "core/storage/SqlCipherConnection.h"
 
 DatabaseWriteLock::DatabaseWriteLock(const QString& databaseFile)
     : m_connection(std::make_unique<SqlCipherConnection>(

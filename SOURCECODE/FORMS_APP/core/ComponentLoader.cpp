@@ -1,7 +1,7 @@
 #include "ComponentLoader.h"
 
 #include "AppEnvironment.h"
-#include "CoreError.h"
+#include "storage/CoreError.h"
 
 #include <QDir>
 #include <QJsonObject>

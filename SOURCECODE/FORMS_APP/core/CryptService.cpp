@@ -2,9 +2,9 @@
 
 #include "AppEnvironment.h"
 #include "ComponentLoader.h"
-#include "CoreError.h"
 #include "XmlFile.h"
 #include "basCommon.h"
+#include "storage/CoreError.h"
 
 #include <QDomDocument>
 #include <QFile>

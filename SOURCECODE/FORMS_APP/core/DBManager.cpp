@@ -1,14 +1,14 @@
 #include "DBManager.h"
 
-#include "BufferedJournalVfs.h"
-#include "CoreError.h"
-#include "DatabaseError.h"
 #include "DatabaseIndexes.h"
-#include "DatabaseSnapshot.h"
 #include "Settings.h"
-#include "SqlCipherConnection.h"
 #include "VisitPurge.h"
 #include "basCommon.h"
+#include "storage/BufferedJournalVfs.h"
+#include "storage/CoreError.h"
+#include "storage/DatabaseError.h"
+#include "storage/DatabaseSnapshot.h"
+#include "storage/SqlCipherConnection.h"
 
 #include <QScopeGuard>
 

@@ -2,8 +2,8 @@
 
 #include "DBManager.h"
 #include "Settings.h"
-#include "SqlCipherConnection.h"
 #include "basCommon.h"
+#include "storage/SqlCipherConnection.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,11 +1,11 @@
 #include "Settings.h"
 
 #include "AppEnvironment.h"
-#include "CoreError.h"
 #include "CryptService.h"
 #include "DBManager.h"
 #include "XmlFile.h"
 #include "basCommon.h"
+#include "storage/CoreError.h"
 
 #include <QDomDocument>
 #include <QFile>

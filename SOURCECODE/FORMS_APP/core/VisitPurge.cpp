@@ -1,6 +1,6 @@
 #include "VisitPurge.h"
 
-#include "DatabaseError.h"
+#include "storage/DatabaseError.h"
 
 #include <QElapsedTimer>
 #include <QThread>

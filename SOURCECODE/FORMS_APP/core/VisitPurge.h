@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SqlCipherConnection.h"
+#include "storage/SqlCipherConnection.h"
 
 #include <QString>
 #include <QStringList>

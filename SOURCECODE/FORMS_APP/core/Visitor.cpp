@@ -1,9 +1,9 @@
 #include "Visitor.h"
 
-#include "CoreError.h"
 #include "DBManager.h"
 #include "DatabaseIndexes.h"
 #include "basCommon.h"
+#include "storage/CoreError.h"
 
 #include <QDate>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordSet.h"
+#include "storage/RecordSet.h"
 
 #include <QByteArray>
 #include <QDateTime>

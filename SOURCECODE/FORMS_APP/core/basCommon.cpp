@@ -1,8 +1,8 @@
 #include "basCommon.h"
 
 #include "AppEnvironment.h"
-#include "CoreError.h"
 #include "Settings.h"
+#include "storage/CoreError.h"
 
 #include <QDate>
 #include <QDir>

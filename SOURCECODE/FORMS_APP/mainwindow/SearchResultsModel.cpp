@@ -1,7 +1,7 @@
 #include "SearchResultsModel.h"
 
 #include "VisitorListModel.h"
-#include "core/RecordSet.h"
+#include "core/storage/RecordSet.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "SpreadsheetExport.h"
 
-#include "core/CoreError.h"
+#include "core/storage/CoreError.h"
 
 #include <QAbstractItemModel>
 #include <QDateTime>

@@ -1,9 +1,9 @@
 // The combo boxes' lists, built from the values earlier visits stored.
 #include "frmMain.h"
 
-#include "core/RecordSet.h"
 #include "core/Visitor.h"
 #include "core/basCommon.h"
+#include "core/storage/RecordSet.h"
 
 #include <QComboBox>
 #include <QHash>

@@ -3,7 +3,7 @@
 #include "frmMain.h"
 
 #include "core/AppEnvironment.h"
-#include "core/CoreError.h"
+#include "core/storage/CoreError.h"
 
 #include <QAbstractItemModel>
 #include <QSettings>

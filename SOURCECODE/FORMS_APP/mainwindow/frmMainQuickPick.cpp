@@ -6,9 +6,9 @@
 #include "MsgBox.h"
 #include "QVButton.h"
 #include "VisitorListModel.h"
-#include "core/RecordSet.h"
 #include "core/Visitor.h"
 #include "core/basCommon.h"
+#include "core/storage/RecordSet.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -7,10 +7,10 @@
 #include "QVButton.h"
 #include "SearchResultsModel.h"
 #include "core/AppEnvironment.h"
-#include "core/CoreError.h"
-#include "core/RecordSet.h"
 #include "core/Visitor.h"
 #include "core/basCommon.h"
+#include "core/storage/CoreError.h"
+#include "core/storage/RecordSet.h"
 #include "ctlPellora.h"
 
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "frmSettings.h"
 
-#include "core/CoreError.h"
 #include "core/DBManager.h"
 #include "core/Settings.h"
 #include "core/basCommon.h"
+#include "core/storage/CoreError.h"
 #include "mainwindow/KeyboardKeys.h"
 #include "mainwindow/MsgBox.h"
 #include "mainwindow/QVButton.h"

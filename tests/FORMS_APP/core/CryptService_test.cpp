@@ -3,9 +3,9 @@
 
 #include "core/AppEnvironment.h"
 #include "core/ComponentLoader.h"
-#include "core/CoreError.h"
 #include "core/CryptService.h"
 #include "core/Settings.h"
+#include "core/storage/CoreError.h"
 
 #include <QDir>
 #include <QDomDocument>

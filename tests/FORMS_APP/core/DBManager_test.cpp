@@ -3,8 +3,8 @@
 
 #include "core/AppEnvironment.h"
 #include "core/DBManager.h"
-#include "core/DatabaseError.h"
-#include "core/SqlCipherConnection.h"
+#include "core/storage/DatabaseError.h"
+#include "core/storage/SqlCipherConnection.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "VisitorFixture.h"
 
 #include "core/DatabaseIndexes.h"
-#include "core/SqlCipherConnection.h"
+#include "core/storage/SqlCipherConnection.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
 #include "QtPrinters.h"
 #include "TempProgramFolder.h"
 
-#include "core/CoreError.h"
 #include "core/Login.h"
 #include "core/Settings.h"
+#include "core/storage/CoreError.h"
 
 #include <QFile>
 

@@ -3,11 +3,11 @@
 #include "UnchangeableFolder.h"
 
 #include "core/AppEnvironment.h"
-#include "core/CoreError.h"
 #include "core/DBManager.h"
 #include "core/Settings.h"
-#include "core/SqlCipherConnection.h"
 #include "core/basCommon.h"
+#include "core/storage/CoreError.h"
+#include "core/storage/SqlCipherConnection.h"
 
 #include <QDir>
 #include <QFile>

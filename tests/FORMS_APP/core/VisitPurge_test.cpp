@@ -7,7 +7,7 @@
 #include "core/AppEnvironment.h"
 #include "core/DBManager.h"
 #include "core/Settings.h"
-#include "core/SqlCipherConnection.h"
+#include "core/storage/SqlCipherConnection.h"
 
 #include <QDir>
 #include <QFile>

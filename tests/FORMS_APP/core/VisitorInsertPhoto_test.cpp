@@ -1,7 +1,7 @@
 #include "DatabaseWriteLock.h"
 #include "VisitorFixture.h"
 
-#include "core/SqlCipherConnection.h"
+#include "core/storage/SqlCipherConnection.h"
 
 #include <sqlcipher/sqlite3.h>
 

@@ -4,7 +4,7 @@
 #include "UnchangeableFolder.h"
 #include "VisitorFixture.h"
 
-#include "core/SqlCipherConnection.h"
+#include "core/storage/SqlCipherConnection.h"
 
 #include <string>
 

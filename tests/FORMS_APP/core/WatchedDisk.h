@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/VfsLayer.h"
+#include "core/storage/VfsLayer.h"
 
 #include <sqlcipher/sqlite3.h>
 

@@ -2,8 +2,8 @@
 #include "TempProgramFolder.h"
 
 #include "core/AppEnvironment.h"
-#include "core/CoreError.h"
 #include "core/basCommon.h"
+#include "core/storage/CoreError.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "TempProgramFolder.h"
 
 #include "core/DBManager.h"
-#include "core/SqlCipherConnection.h"
+#include "core/storage/SqlCipherConnection.h"
 #include "mainwindow/LinkLabel.h"
 #include "mainwindow/MsgBox.h"
 #include "mainwindow/frmMain.h"

@@ -1,8 +1,8 @@
 #include "frmSettingsFixture.h"
 
-#include "core/CoreError.h"
 #include "core/Login.h"
 #include "core/Settings.h"
+#include "core/storage/CoreError.h"
 #include "mainwindow/LinkLabel.h"
 #include "mainwindow/frmMain.h"
 #include "windows/frmSettingsLogin.h"

@@ -1,7 +1,7 @@
 #include "frmSettingsFixture.h"
 
-#include "core/CoreError.h"
-#include "core/SqlCipherConnection.h"
+#include "core/storage/CoreError.h"
+#include "core/storage/SqlCipherConnection.h"
 
 #include <QAbstractButton>
 #include <QClipboard>

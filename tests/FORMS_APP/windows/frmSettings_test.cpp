@@ -1,8 +1,8 @@
 #include "frmSettingsFixture.h"
 
-#include "core/CoreError.h"
 #include "core/Settings.h"
-#include "core/SqlCipherConnection.h"
+#include "core/storage/CoreError.h"
+#include "core/storage/SqlCipherConnection.h"
 
 #include <QGroupBox>
 

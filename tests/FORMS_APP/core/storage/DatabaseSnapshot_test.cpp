@@ -1,12 +1,12 @@
 // Backups taken as checked snapshots: while other processes write, after a crash left a hot
 // journal, and when the copy cannot be made or is damaged. The purge, which deletes only what its
 // safety copy holds: while other processes check in, and killed midway.
+#include "../VisitorFixture.h"
 #include "SqlcipherShell.h"
-#include "VisitorFixture.h"
 
-#include "core/DatabaseSnapshot.h"
 #include "core/Settings.h"
-#include "core/SqlCipherConnection.h"
+#include "core/storage/DatabaseSnapshot.h"
+#include "core/storage/SqlCipherConnection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "TempProgramFolder.h"
 
 #include "core/DBManager.h"
-#include "core/RecordSet.h"
+#include "core/storage/RecordSet.h"
 
 #include <gtest/gtest.h>
 

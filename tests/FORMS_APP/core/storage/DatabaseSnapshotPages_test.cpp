@@ -1,11 +1,11 @@
 // The page check of backups and of the purge's safety copy: the pages the engine never writes
 // (never-written free pages, the lock-byte page) are no damage, while an all-zero page that a table
 // reaches still refuses the copy.
+#include "../VisitorFixture.h"
 #include "SqlcipherShell.h"
-#include "VisitorFixture.h"
 
 #include "core/Settings.h"
-#include "core/SqlCipherConnection.h"
+#include "core/storage/SqlCipherConnection.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>

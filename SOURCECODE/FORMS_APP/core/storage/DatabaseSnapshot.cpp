@@ -6,7 +6,6 @@
 #include "SqlCipherConnection.h"
 #include "SqlCipherKeyCache.h"
 #include "ZeroPageWatchVfs.h"
-#include "basCommon.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -183,7 +182,7 @@ QString ThroughLinks(const QString& target) {
 
 QString DatabaseSnapshot::Copy(const QString& source, const QString& target, const QString& key,
                                Existing existing) {
-    if (!basCommon::FileExists(source)) {
+    if (!QFileInfo(source).isFile()) {
         throw CoreError(QStringLiteral("File not found: ") + source);
     }
     const QString path =

@@ -1,11 +1,11 @@
 // Changes answered as done survive a power cut: in the journal's DELETE mode a commit is the
 // journal's deletion, which lasts only once its folder is synced. A layer under the engine sees
 // every deletion of the register's journal and whether the engine asked for that sync.
-#include "VisitorFixture.h"
-#include "WatchedDisk.h"
+#include "../VisitorFixture.h"
+#include "../WatchedDisk.h"
 
 #include "core/Settings.h"
-#include "core/SqlCipherConnection.h"
+#include "core/storage/SqlCipherConnection.h"
 
 #include <QDateTime>
 

@@ -2,15 +2,15 @@
 // on disk before any page of the register changes, whatever the engine's sync setting, and a
 // write that fails keeps what it held. A layer under it fails a write or ends the process at the
 // register's Nth write, so every case happens at the same point each run.
+#include "../WatchedDisk.h"
 #include "QtPrinters.h"
 #include "TempProgramFolder.h"
-#include "WatchedDisk.h"
 
-#include "core/BufferedJournalVfs.h"
 #include "core/DBManager.h"
-#include "core/DatabaseError.h"
-#include "core/SqlCipherConnection.h"
 #include "core/VisitPurge.h"
+#include "core/storage/BufferedJournalVfs.h"
+#include "core/storage/DatabaseError.h"
+#include "core/storage/SqlCipherConnection.h"
 
 #include <QCoreApplication>
 #include <QFile>
