@@ -50,7 +50,7 @@ TEST_F(CommitDurability, EveryWriteOfTheProgramSyncsTheFolderAfterItsJournalGoes
     };
     const Case cases[] = {
         {"check-in", [&] { return visit.InsertVisitorRecord(); }},
-        {"check-out", [&] { return visit.CheckOutVisitor(); }},
+        {"check-out", [&] { return visit.CheckOutVisitor(StoredCheckIn(visit.PassNo())); }},
         {"statement",
          [] {
              return DBManager().ExecuteNonQuery(
@@ -62,7 +62,7 @@ TEST_F(CommitDurability, EveryWriteOfTheProgramSyncsTheFolderAfterItsJournalGoes
                     QStringLiteral("2024-01-05 10:00:00"));
              return Settings().Purge(QStringLiteral("31-12-2024")).isEmpty();
          }},
-        {"delete", [&] { return visit.DeleteVisitor(); }},
+        {"delete", [&] { return visit.DeleteVisitor(StoredCheckIn(visit.PassNo())); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
