@@ -284,16 +284,24 @@ TEST_F(CommitDurability, ChangesPastTheirCommitPointAnswerDone) {
              visitor.SetVisitorName(QStringLiteral("Ann Lee-Smith"));
              WriteBytes(TempPath(QStringLiteral("new.jpg")), newStill);
              visitor.SetImageFile(QStringLiteral("new.jpg"));
-             return visitor.UpdateVisitorRecord();
+             return visitor.UpdateVisitorRecord(visitor.CheckedIn());
          },
          [&] {
              EXPECT_EQ(Row(passNo)->Field(QStringLiteral("Name")).toString(),
                        QStringLiteral("Ann Lee-Smith"));
              EXPECT_EQ(ReadBytes(PhotoPath(passNo)), newStill);
          }},
-        {"check-out", [&] { return loaded().CheckOutVisitor(); },
+        {"check-out",
+         [&] {
+             Visitor visitor = loaded();
+             return visitor.CheckOutVisitor(visitor.CheckedIn());
+         },
          [&] { EXPECT_FALSE(Row(passNo)->Field(QStringLiteral("CheckedOut")).isNull()); }},
-        {"delete", [&] { return loaded().DeleteVisitor(); },
+        {"delete",
+         [&] {
+             Visitor visitor = loaded();
+             return visitor.DeleteVisitor(visitor.CheckedIn());
+         },
          [&] {
              EXPECT_TRUE(PassNumbers().isEmpty());
              EXPECT_FALSE(QFile::exists(PhotoPath(passNo)));
