@@ -1,5 +1,6 @@
 #include "VisitPurge.h"
 
+#include "basCommon.h"
 #include "storage/DatabaseError.h"
 
 #include <QElapsedTimer>
@@ -205,10 +206,15 @@ double VisitPurge::DeleteForAWhile(const QString& lastSecond, qint64 deletingMs,
                  timer.elapsed() + lastBatchMs <= deletingMs && LoadBatch());
         const qint64 deleting = std::max<qint64>(timer.elapsed(), 1);
         m_failed = QStringLiteral("COMMIT");
-        m_connection.ExecuteScript(QStringLiteral("COMMIT;"));
+        const QString notDurable = m_connection.Commit();
         m_failed = m_delete;
         m_deleted += deleted;
         m_lastCheckedIn = end;
+        if (!notDurable.isEmpty()) {
+            // Deleted all the same; only a power cut may still bring the visits back.
+            basCommon::WriteLog(notDurable, QStringLiteral("ExecuteNonQuery"),
+                                QStringLiteral("COMMIT"));
+        }
         return static_cast<double>(deleting) /
                static_cast<double>(std::max<qint64>(timer.elapsed(), deleting));
     } catch (const DatabaseError&) {

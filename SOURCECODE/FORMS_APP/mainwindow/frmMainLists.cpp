@@ -141,6 +141,8 @@ void frmMain::RemoveSelectedRow(QTreeView* list) {
     } else {
         mdlCheckedInList->RemoveItem(row);
     }
+    // Qt makes a neighbour current and selected; the next menu would act on a visit nobody chose.
+    list->selectionModel()->clear();
 }
 
 void frmMain::lstCheckedInList_MouseUp(Qt::MouseButton Button, const QPoint& position) {
