@@ -10,6 +10,10 @@ namespace SqlcipherShell {
 // that cannot start, fails or writes to its error output fails the test.
 QString Run(const QString& file, const QString& key, const QString& script);
 
+// As Run for a script whose statements the shell is expected to refuse: what it wrote to its error
+// output.
+QString Errors(const QString& file, const QString& key, const QString& script);
+
 // As Run: the lines it printed, blank ones left out.
 QStringList Lines(const QString& file, const QString& key, const QString& script);
 

@@ -53,13 +53,32 @@ void SetElementText(QDomDocument& document, QDomElement& element, const QString&
     element.appendChild(document.createTextNode(text));
 }
 
-// Replaces the file whole: a reader sees the old file or the new one, never a part.
-void SaveConfig(const QByteArray& content) {
+// Replaces the file whole: a reader sees the old file or the new one, never a part. Raises when it
+// cannot, leaving the file as it was.
+void ReplaceConfig(const QByteArray& content) {
     QSaveFile file(Settings::ConfigFilePath());
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
         !file.commit()) {
         throw CoreError(QStringLiteral("Cannot write ") + Settings::ConfigFilePath() +
                         QStringLiteral(": ") + file.errorString());
+    }
+}
+
+// Replaces the file, and syncs its folder so the new file survives a power cut; raises when
+// either fails.
+void SaveConfig(const QByteArray& content) {
+    ReplaceConfig(content);
+    basCommon::SyncFolderOf(Settings::ConfigFilePath());
+}
+
+// The configuration as it was before a save that did not go through.
+void PutConfigBack(const QByteArray& before) {
+    try {
+        SaveConfig(before);
+    } catch (const std::exception& error) {
+        basCommon::WriteLog(QStringLiteral("The configuration could not be put back: ") +
+                                DescriptionOf(error),
+                            QStringLiteral("SaveSettings"));
     }
 }
 
@@ -101,19 +120,15 @@ std::optional<QByteArray> WriteDatabaseName(const QString& name) {
                         Settings::ConfigFilePath());
     }
     SetElementText(document, element, name);
-    SaveConfig(document.toByteArray(4));
-    return before;
-}
-
-// The configuration as it was before a save that did not go through.
-void PutConfigBack(const QByteArray& before) {
+    ReplaceConfig(document.toByteArray(4));
     try {
-        SaveConfig(before);
-    } catch (const std::exception& error) {
-        basCommon::WriteLog(QStringLiteral("The configuration could not be put back: ") +
-                                DescriptionOf(error),
-                            QStringLiteral("SaveSettings"));
+        basCommon::SyncFolderOf(Settings::ConfigFilePath());
+    } catch (const std::exception&) {
+        // A name that a power cut could still take back is not saved: the old file goes back.
+        PutConfigBack(before);
+        throw;
     }
+    return before;
 }
 
 // The day-first end date as the last second of that day, in the stored form.

@@ -11,6 +11,11 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace basCommon {
 
 namespace {
@@ -122,9 +127,40 @@ void CopyFile(const QString& source, const QString& destination) {
                             output.errorString());
         }
     }
+    const bool existed = QFileInfo::exists(destination);
     if (!output.commit()) {
         throw CoreError(QStringLiteral("Cannot write ") + destination + QStringLiteral(": ") +
                         output.errorString());
+    }
+    try {
+        SyncFolderOf(destination);
+    } catch (const CoreError& error) {
+        if (!existed) {
+            // Nothing the caller could rely on is left behind.
+            QFile::remove(destination);
+            throw CoreError(QStringLiteral("Cannot write ") + destination + QStringLiteral(": ") +
+                            error.Description());
+        }
+        throw CoreError(QStringLiteral("The file was replaced, but may not survive a power cut: ") +
+                        destination + QStringLiteral(": ") + error.Description());
+    }
+}
+
+void SyncFolderOf(const QString& path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        if (::fsync(fd) != 0) {
+            error = errno;
+        }
+        ::close(fd);
+    }
+    if (error != 0) {
+        throw CoreError(QStringLiteral("The folder ") + folder +
+                        QStringLiteral(" could not be synced: ") +
+                        QString::fromLocal8Bit(std::strerror(error)));
     }
 }
 

@@ -15,8 +15,14 @@ void WriteLog(const QString& message, const QString& source, const QString& deta
 QString GetTempFolder();
 // True only for an existing file (a folder gives false).
 bool FileExists(const QString& path);
-// Copies over an existing destination; raises CoreError on failure.
+// Copies over an existing destination, then syncs its folder so the new name survives a power cut;
+// raises CoreError on failure. A failed copy leaves an existing destination as it was; when only
+// the folder's sync fails, a destination that did not exist before is removed again, while one
+// that existed stays replaced (its old bytes are gone) and the error says so.
 void CopyFile(const QString& source, const QString& destination);
+// Syncs the folder of the path, so a file just renamed or removed there keeps its new state after
+// a power cut; raises CoreError when it cannot.
+void SyncFolderOf(const QString& path);
 
 bool IsValidDate(const QString& text);
 bool IsValidDateDDMMYYYY(const QString& text);

@@ -6,8 +6,8 @@
 // QUORVANE_HOLD_SIGNAL_FD when it reaches that point and then waits: for a byte on the descriptor
 // QUORVANE_HOLD_RELEASE_FD when one is given (or its end), else until it is killed. The points:
 // "partial-write" (the first write to a file whose name ends in ".partial"), "partial-lock" (the
-// first lock that waits on such a file) and "rename" (the first rename()). Every other call goes
-// to the C library as it is.
+// first write lock asked for on such a file) and "rename" (the first rename()). Every other call
+// goes to the C library as it is.
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -84,9 +84,10 @@ void HoldAt(const char* point) {
     }
 }
 
-// A writer that waits for its lock on a partial file is held there first.
+// A writer that asks for its lock on a partial file is held there first.
 int HeldFcntl(FcntlFunction next, int fd, int command, void* argument) {
-    if (command == F_OFD_SETLKW && NamesAPartial(fd)) {
+    if ((command == F_OFD_SETLKW || command == F_OFD_SETLK) &&
+        static_cast<const struct flock*>(argument)->l_type == F_WRLCK && NamesAPartial(fd)) {
         HoldAt("partial-lock");
     }
     return next(fd, command, argument);

@@ -1,13 +1,17 @@
 #include "PartialCopyFiles.h"
 
+#include "SqlCipherConnection.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <chrono>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -17,23 +21,50 @@ const QString Suffix = QStringLiteral(".partial");
 const QString PublishLockName = QStringLiteral(".quorvane-publish.lock");
 constexpr int RandomDigits = 16;
 
-// The writer's lock covers the first byte; the engine locks bytes near 1 GiB only.
-struct flock FirstByte(short type) {
+// The writer's lock covers one byte far past any data: where a share turns record locks into
+// mandatory ones, a lock on the data would keep every other handle (the copy's own check among
+// them) from reading it. The engine's largest file (pages of 64 KiB, fewer than 2^32 of them) ends
+// below 2^48; 2^62 lies far beyond it and far enough below the largest offset that no lock
+// arithmetic (start plus length) overflows on any server.
+constexpr off_t WriterLockOffset = off_t{1} << 62;
+
+struct flock WriterByte(short type) {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
+    lock.l_start = WriterLockOffset;
     lock.l_len = 1;
     return lock;
 }
 
 int SetLock(int fd, int command) {
-    struct flock lock = FirstByte(F_WRLCK);
+    struct flock lock = WriterByte(F_WRLCK);
     int rc = 0;
     do {
         rc = ::fcntl(fd, command, &lock);
     } while (rc != 0 && errno == EINTR);
     return rc == 0 ? 0 : errno;
+}
+
+bool IsHeldByAnother(int error) {
+    return error == EAGAIN || error == EACCES;
+}
+
+// Takes the lock, waiting for another holder no longer than a connection waits for the
+// register's lock: a blocking wait could hang behind a copy that never ends.
+int WaitForLock(int fd) {
+    const auto since = std::chrono::steady_clock::now();
+    for (;;) {
+        const int error = SetLock(fd, F_OFD_SETLK);
+        if (!IsHeldByAnother(error)) {
+            return error;
+        }
+        if (std::chrono::steady_clock::now() - since >=
+            std::chrono::milliseconds(SqlCipherConnection::BusyTimeoutMs)) {
+            return PartialCopyFiles::StillLocked;
+        }
+        std::this_thread::sleep_for(SqlCipherConnection::BusyPoll);
+    }
 }
 
 bool KeepsNoLocks(int error) {
@@ -75,7 +106,7 @@ bool PartialCopyFiles::IsPartialName(const QString& fileName) {
 }
 
 int PartialCopyFiles::LockForWriting(int fd) {
-    const int error = SetLock(fd, F_OFD_SETLKW);
+    const int error = WaitForLock(fd);
     return KeepsNoLocks(error) ? 0 : error;
 }
 
@@ -100,16 +131,16 @@ void PartialCopyFiles::RemoveAbandoned(const QString& folder) {
     ::closedir(entries);
 }
 
-int PartialCopyFiles::LockPublishers(const QString& folder) {
+int PartialCopyFiles::LockPublishers(const QString& folder, int& fd) {
     const QByteArray path = QFile::encodeName(folder + u'/' + PublishLockName);
-    const int fd = ::open(path.constData(), O_CREAT | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0644);
+    fd = ::open(path.constData(), O_CREAT | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
-        return -1;
+        return errno;
     }
     if (const int error = LockForWriting(fd); error != 0) {
         ::close(fd);
-        errno = error;
-        return -1;
+        fd = -1;
+        return error;
     }
-    return fd;
+    return 0;
 }

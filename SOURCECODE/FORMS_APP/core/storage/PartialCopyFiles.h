@@ -8,7 +8,8 @@
 // holds a lock on it for as long as the file is open. A copy whose process is gone has left its
 // file unlocked: the next copy into that folder removes it, and never one whose writer lives.
 // The lock is an open-file-description record lock, which local disks, NFSv4 and CIFS honour
-// between computers, and which the engine's own locks on the same file (other bytes) leave alone.
+// between computers, on a byte far past the copy's data, so other handles can still read all of it
+// where a share makes such locks mandatory.
 class PartialCopyFiles final {
 public:
     PartialCopyFiles() = delete;
@@ -19,8 +20,12 @@ public:
     // True when a file name (without its folder) has the shape of a copy in progress.
     static bool IsPartialName(const QString& fileName);
 
-    // Locks the open file for its writer, waiting while a sweep looks at it. 0 on success or when
-    // the file system keeps no such locks (nothing can then be swept there), else the error number.
+    // What a lock answers when another process still held it after the longest wait.
+    static constexpr int StillLocked = -1;
+
+    // Locks the open file for its writer, waiting a bounded time while another process holds it (a
+    // sweep that looks at it, another publisher). 0 on success or when the file system keeps no
+    // such locks (nothing can then be swept there), StillLocked, else the error number.
     static int LockForWriting(int fd);
 
     // True when the name leads to the open file: a sweep may have removed the name between its
@@ -32,7 +37,7 @@ public:
     static void RemoveAbandoned(const QString& folder);
 
     // Takes the lock that our own publishers in the folder take in turns where the file system can
-    // neither rename without replacing nor link: the descriptor that holds it (closing it lets the
-    // next one go), or -1 with errno.
-    static int LockPublishers(const QString& folder);
+    // neither rename without replacing nor link; `fd` holds it (closing it lets the next one go).
+    // Answers as LockForWriting.
+    static int LockPublishers(const QString& folder, int& fd);
 };

@@ -21,6 +21,16 @@ QString SystemError(const QString& what, int error) {
     return what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
 }
 
+// Why the copy to the target cannot be made.
+QString CopyError(const QString& target, const QString& folder, int error) {
+    if (error == PartialCopyFiles::StillLocked) {
+        return QStringLiteral("Cannot write ") + target +
+               QStringLiteral(": another backup or purge is using the folder ") + folder +
+               QStringLiteral("; try again once it has finished");
+    }
+    return SystemError(QStringLiteral("Cannot write ") + target, error);
+}
+
 // The name a copy that keeps existing files takes on its attempt: the wanted name first, then
 // the wanted name with "-2", "-3", ...
 QString Candidate(const QString& wanted, int attempt) {
@@ -31,12 +41,12 @@ QString Candidate(const QString& wanted, int attempt) {
 // folder take turns, so a name found free is still free at the rename, and no placeholder is
 // ever left under it.
 int RenameUnderPublishersLock(const QString& folder, const QByteArray& from, const QByteArray& to) {
-    const int lock = PartialCopyFiles::LockPublishers(folder);
-    if (lock < 0) {
-        return errno;
+    int lock = -1;
+    int error = PartialCopyFiles::LockPublishers(folder, lock);
+    if (error != 0) {
+        return error;
     }
     struct stat existing {};
-    int error = 0;
     if (::lstat(to.constData(), &existing) == 0) {
         error = EEXIST;
     } else if (errno != ENOENT) {
@@ -95,7 +105,9 @@ bool PendingCopy::OpenNameless() {
     }
     // Locked before it can get a hidden name on publishing.
     if (const int error = PartialCopyFiles::LockForWriting(m_fd); error != 0) {
-        throw CoreError(SystemError(QStringLiteral("Cannot write ") + m_target, error));
+        ::close(m_fd);
+        m_fd = -1;
+        throw CoreError(CopyError(m_target, m_folder, error));
     }
     return true;
 }
@@ -124,7 +136,9 @@ void PendingCopy::OpenNamed() {
             ::unlink(QFile::encodeName(named).constData());
         }
     }
-    throw CoreError(SystemError(QStringLiteral("Permission denied: ") + m_target, error));
+    throw CoreError(error == PartialCopyFiles::StillLocked
+                        ? CopyError(m_target, m_folder, error)
+                        : SystemError(QStringLiteral("Permission denied: ") + m_target, error));
 }
 
 bool PendingCopy::Holds(const char* data, qint64 size, qint64 offset) {
@@ -181,7 +195,7 @@ QString PendingCopy::Publish() {
         throw CoreError(SystemError(QStringLiteral("Cannot write ") + m_target, errno));
     }
     m_named.clear();
-    SyncFolder();
+    SyncFolder(m_target);
     return m_target;
 }
 
@@ -194,11 +208,11 @@ QString PendingCopy::PublishUnderNewName() {
                                                            QFile::encodeName(name));
         if (error == 0) {
             m_named.clear();
-            SyncFolder();
+            SyncFolder(name);
             return name;
         }
     }
-    throw CoreError(SystemError(QStringLiteral("Cannot write ") + m_target, error));
+    throw CoreError(CopyError(m_target, m_folder, error));
 }
 
 QString PendingCopy::FdPath() const {
@@ -231,10 +245,21 @@ QString PendingCopy::Name() {
     return m_named;
 }
 
-void PendingCopy::SyncFolder() const {
-    const int folder = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_CLOEXEC);
+void PendingCopy::SyncFolder(const QString& published) const {
+    const int folder =
+        ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int error = folder < 0 ? errno : 0;
     if (folder >= 0) {
-        ::fsync(folder);
+        if (::fsync(folder) != 0) {
+            error = errno;
+        }
         ::close(folder);
+    }
+    if (error != 0) {
+        // The copy is whole under its name, but a power cut could still take the name away.
+        throw CoreError(SystemError(QStringLiteral("The copy was written to ") + published +
+                                        QStringLiteral(", but its folder could not be synced, so "
+                                                       "it may not survive a power cut"),
+                                    error));
     }
 }

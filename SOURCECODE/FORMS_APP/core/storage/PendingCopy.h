@@ -27,10 +27,12 @@ public:
     QString OpenPath() const;
 
     // Gives the checked copy the target's name, replacing an existing file; answers that name.
+    // Raises CoreError when the folder cannot be synced after: the copy keeps the name, which a
+    // power cut could still take away.
     QString Publish();
 
     // Gives the checked copy the target's name, or the first of its numbered names that no file
-    // has; never replaces a file. Answers the name it took.
+    // has; never replaces a file. Answers the name it took; raises as Publish.
     QString PublishUnderNewName();
 
 private:
@@ -39,7 +41,7 @@ private:
     QString FdPath() const;
     int LinkNameless(const QString& name) const;
     QString Name();
-    void SyncFolder() const;
+    void SyncFolder(const QString& published) const;
 
     QString m_folder;
     QString m_target;

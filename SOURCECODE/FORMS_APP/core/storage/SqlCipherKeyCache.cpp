@@ -1,9 +1,11 @@
 #include "SqlCipherKeyCache.h"
 
-#include <QFile>
 #include <QHash>
 
+#include <sqlcipher/sqlite3.h>
+
 #include <mutex>
+#include <vector>
 
 #include <nettle/pbkdf2.h>
 
@@ -59,9 +61,32 @@ QString SqlCipherKeyCache::RawKeyPragma(const QString& password, const QByteArra
 }
 
 QByteArray SqlCipherKeyCache::ReadSalt(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Read through the engine's own file layer: closing a descriptor of ours would drop every
+    // lock the process's open connections hold on the file, while the engine keeps its
+    // descriptor open until those locks go.
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (vfs == nullptr) {
         return {};
     }
-    return file.read(SaltSize);
+    // A name as the engine hands it over: full, and ended by two NULs (no URI parameters).
+    QByteArray name(vfs->mxPathname + 2, '\0');
+    if (vfs->xFullPathname(vfs, path.toUtf8().constData(), vfs->mxPathname + 1, name.data()) !=
+        SQLITE_OK) {
+        return {};
+    }
+    std::vector<sqlite3_int64> storage(
+        static_cast<std::size_t>(vfs->szOsFile) / sizeof(sqlite3_int64) + 1);
+    auto* file = reinterpret_cast<sqlite3_file*>(storage.data());
+    const int rc = vfs->xOpen(vfs, name.constData(), file,
+                              SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) {
+        if (file->pMethods != nullptr) {
+            file->pMethods->xClose(file);
+        }
+        return {};
+    }
+    QByteArray salt(SaltSize, '\0');
+    const bool read = file->pMethods->xRead(file, salt.data(), SaltSize, 0) == SQLITE_OK;
+    file->pMethods->xClose(file);
+    return read ? salt : QByteArray();
 }

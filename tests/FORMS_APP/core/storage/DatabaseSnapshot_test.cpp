@@ -593,6 +593,16 @@ TEST(DatabaseSnapshotShare, DISABLED_BacksUpOnce) {
     VisitorFixture::WriteBytes(AnswerFile(work.folder), DBManager().Backup(work.target).toUtf8());
 }
 
+// Run only as a child, in a folder without O_TMPFILE: one copy under the wanted name or a numbered
+// one, whose answer it writes down.
+TEST(DatabaseSnapshotShare, DISABLED_MakesOneCopyUnderWantedName) {
+    ChildWork work;
+    ASSERT_NO_FATAL_FAILURE(EnterChildWork(work));
+    QString taken;
+    VisitorFixture::WriteBytes(AnswerFile(work.folder),
+                               DBManager().BackupUnderNewName(work.target, taken).toUtf8());
+}
+
 // Run only as a child, in a folder without O_TMPFILE: safety copies wanted under one name, while
 // another process makes them too; each is checked at once under the name it took.
 TEST(DatabaseSnapshotShare, DISABLED_MakesCopiesUnderOneWantedName) {
@@ -1044,6 +1054,79 @@ TEST_F(DatabaseSnapshotShareTest, WithoutHardLinksACopyKilledAtItsRenameLeavesNo
     EXPECT_EQ(taken, wanted);
     EXPECT_EQ(Partials(backups), QStringList());
     ExpectWhole(wanted, 1000);
+}
+
+// The lock that marks a living copy lies past every byte the engine can write, so where a share
+// makes record locks mandatory the copy's data still reads through every other handle (its own
+// check, a sweep beside it); the sweep still sees the lock and leaves the copy.
+TEST_F(DatabaseSnapshotShareTest, ACopyInProgressLocksOnlyAByteFarPastItsData) {
+    AddRows(1000);
+    const QString backups = MakeBackupsFolder();
+    const QString target = backups + QStringLiteral("/backup.qbk");
+    // Held as it gives its whole, checked copy the name.
+    HeldChild held("rename", true);
+    const auto child =
+        StartHeld(held, QStringLiteral("DatabaseSnapshotShare.DISABLED_BacksUpOnce"), target);
+    const QStringList partials = Partials(backups);
+    ASSERT_EQ(partials.size(), 1);
+    QFile copy(backups + u'/' + partials.first());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    const qint64 size = copy.size();
+    ASSERT_GT(size, 0);
+    EXPECT_EQ(copy.readAll().size(), size);
+
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_len = static_cast<off_t>(size);
+    ASSERT_EQ(::fcntl(copy.handle(), F_OFD_GETLK, &probe), 0);
+    EXPECT_EQ(probe.l_type, F_UNLCK) << "a lock on the data at " << probe.l_start;
+    probe = {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(copy.handle(), F_OFD_GETLK, &probe), 0);
+    ASSERT_EQ(probe.l_type, F_WRLCK);
+    // Beyond the engine's largest file: pages of 64 KiB, fewer than 2^32 of them.
+    EXPECT_GE(probe.l_start, off_t{1} << 48);
+    copy.close();
+
+    const QString other = backups + QStringLiteral("/other.qbk");
+    ASSERT_EQ(DBManager().Backup(other), QString());
+    EXPECT_EQ(Partials(backups), partials);
+    held.Release();
+    ExpectSucceeded(*child);
+    EXPECT_EQ(ReadBytes(AnswerFile(Folder().Path())), QByteArray());
+    ExpectWhole(target, 1000);
+}
+
+// Where the publishers take turns, a copy waits for another one's turn no longer than for the
+// register's lock, and then says why it failed.
+TEST_F(DatabaseSnapshotShareTest, ACopyWaitingForAnotherPublisherGivesUpAndSaysWhy) {
+    const QString backups = MakeBackupsFolder();
+    const QString wanted = backups + QStringLiteral("/quorvane.purge.20250314092653");
+    // Held at its rename, which it makes while holding the publishers' lock.
+    HeldChild held("rename");
+    const auto holder = StartHeld(
+        held, QStringLiteral("DatabaseSnapshotShare.DISABLED_MakesCopiesUnderOneWantedName"),
+        wanted, false);
+    const auto waiter = StartWithoutTmpfile(
+        QStringLiteral("DatabaseSnapshotShare.DISABLED_MakesOneCopyUnderWantedName"), wanted, 0,
+        false, nullptr, false);
+    // Only ends a hang: the copy gives up after the busy timeout, far sooner.
+    constexpr int HangLimitMs = 300000;
+    ASSERT_TRUE(waiter->waitForFinished(HangLimitMs)) << "the copy waits without a bound";
+    EXPECT_EQ(waiter->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(waiter->exitCode(), 0) << waiter->readAll().toStdString();
+    const QString answer = QString::fromUtf8(ReadBytes(AnswerFile(Folder().Path())));
+    EXPECT_TRUE(answer.contains(QStringLiteral("another backup or purge is using the folder")))
+        << answer.toStdString();
+    ASSERT_NO_FATAL_FAILURE(Kill(*holder));
+    // The one that gave up left nothing; the held one's copy goes with the next copy there.
+    EXPECT_FALSE(QFileInfo::exists(wanted));
+    QString taken;
+    ASSERT_EQ(DBManager().BackupUnderNewName(wanted, taken), QString());
+    EXPECT_EQ(taken, wanted);
+    EXPECT_EQ(Partials(backups), QStringList());
 }
 
 } // namespace
