@@ -114,7 +114,7 @@ TEST_F(FolderSync, APhotoWhoseFolderCannotBeSyncedStoresNoCheckInAndChangesNoVis
     Visitor edited = ValidVisitor(QStringLiteral("Ann Lee-Smith"));
     edited.SetPassNo(stored.PassNo());
     edited.SetImageFile(TempPhoto);
-    EXPECT_FALSE(edited.UpdateVisitorRecord());
+    EXPECT_FALSE(edited.UpdateVisitorRecord(StoredCheckIn(stored.PassNo())));
     EXPECT_TRUE(edited.ErrorMessage().contains(QStringLiteral("could not be synced")))
         << edited.ErrorMessage().toStdString();
     EXPECT_FALSE(QFile::exists(PhotoPath(stored.PassNo())));
