@@ -3,6 +3,7 @@
 #include "AppEnvironment.h"
 #include "Settings.h"
 #include "storage/CoreError.h"
+#include "storage/FolderSync.h"
 
 #include <QDate>
 #include <QDir>
@@ -11,10 +12,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace basCommon {
 
@@ -148,16 +146,7 @@ void CopyFile(const QString& source, const QString& destination) {
 
 void SyncFolderOf(const QString& path) {
     const QString folder = QFileInfo(path).absolutePath();
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int error = fd < 0 ? errno : 0;
-    if (fd >= 0) {
-        if (::fsync(fd) != 0) {
-            error = errno;
-        }
-        ::close(fd);
-    }
-    if (error != 0) {
+    if (const int error = FolderSync::Sync(folder); error != 0) {
         throw CoreError(QStringLiteral("The folder ") + folder +
                         QStringLiteral(" could not be synced: ") +
                         QString::fromLocal8Bit(std::strerror(error)));

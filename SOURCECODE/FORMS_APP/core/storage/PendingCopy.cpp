@@ -1,6 +1,7 @@
 #include "PendingCopy.h"
 
 #include "CoreError.h"
+#include "FolderSync.h"
 #include "PartialCopyFiles.h"
 
 #include <QFile>
@@ -246,15 +247,7 @@ QString PendingCopy::Name() {
 }
 
 void PendingCopy::SyncFolder(const QString& published) const {
-    const int folder =
-        ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int error = folder < 0 ? errno : 0;
-    if (folder >= 0) {
-        if (::fsync(folder) != 0) {
-            error = errno;
-        }
-        ::close(folder);
-    }
+    const int error = FolderSync::Sync(m_folder);
     if (error != 0) {
         // The copy is whole under its name, but a power cut could still take the name away.
         throw CoreError(SystemError(QStringLiteral("The copy was written to ") + published +
