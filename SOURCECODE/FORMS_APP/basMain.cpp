@@ -131,17 +131,14 @@ QWidget* CheckDatabaseAndShowFirstWindow() {
     // A register made by an earlier version is brought to this one; when that cannot be done now
     // (logged), the desk works with the register as it is and the next start tries again. A
     // register of a newer version is left as it is: this program does not know its schema.
-    switch (DatabaseIndexes::Migrate(strDatabaseName)) {
+    QString problem;
+    switch (DatabaseIndexes::CheckAndMigrate(strDatabaseName, &problem)) {
     case DatabaseIndexes::Migration::Newer:
-        Refuse(QStringLiteral("The database named ") + strDatabaseName +
-                   QStringLiteral(" belongs to a newer version of Quorvane Lite than the one on "
-                                  "this workstation. Please update Quorvane Lite on this "
-                                  "workstation. The application cannot be launched!"),
+        Refuse(problem + QStringLiteral(" The application cannot be launched!"),
                MsgBox::Icon::Critical);
         return nullptr;
     case DatabaseIndexes::Migration::Unreadable:
-        throw CoreError(QStringLiteral("The schema version of the database named ") +
-                        strDatabaseName + QStringLiteral(" could not be read."));
+        throw CoreError(problem);
     case DatabaseIndexes::Migration::Current:
     case DatabaseIndexes::Migration::Migrated:
     case DatabaseIndexes::Migration::Failed:

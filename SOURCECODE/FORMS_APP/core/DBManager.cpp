@@ -38,6 +38,16 @@ std::unique_ptr<SqlCipherConnection> OpenConnection(QString& databaseName,
                                                  SqlCipherConnection::Mode::ExistingOnly, vfs);
 }
 
+// A change past its commit point is stored even when the folder sync after it failed; the log
+// keeps that a power cut may still undo it.
+void Commit(SqlCipherConnection& connection) {
+    const QString notDurable = connection.Commit();
+    if (!notDurable.isEmpty()) {
+        basCommon::WriteLog(notDurable, QStringLiteral("ExecuteNonQuery"),
+                            QStringLiteral("COMMIT"));
+    }
+}
+
 // "" on success, else the copy error's description.
 QString BackupOfConfiguredDatabase(const QString& target, DatabaseSnapshot::Existing existing,
                                    QString& copyPath) {
@@ -94,9 +104,15 @@ bool DBManager::ExecuteNonQuery(const QString& SQLQuery) {
 bool DBManager::ExecuteNonQuery(const QString& SQLQuery, const QVariantList& parameters) {
     lngChangedRows = 0;
     try {
+        // In a transaction of its own, so a failed folder sync is known to follow its commit: in
+        // autocommit, rolling back a journal that another desk left behind, before the statement
+        // runs, fails with the same code.
         const auto connection = OpenConnection(strDatabaseName);
+        connection->ExecuteScript(QStringLiteral("BEGIN IMMEDIATE;"));
         connection->Execute(SQLQuery, parameters);
-        lngChangedRows = sqlite3_changes(connection->Handle());
+        const qint64 changed = sqlite3_changes(connection->Handle());
+        Commit(*connection);
+        lngChangedRows = changed;
         return true;
     } catch (const std::exception& error) {
         strLastError = DescriptionOf(error);
@@ -117,7 +133,7 @@ bool DBManager::ExecuteInOneTransaction(const QStringList& statements) {
             connection->Execute(statement, {});
         }
         failing = QStringLiteral("COMMIT");
-        connection->ExecuteScript(QStringLiteral("COMMIT;"));
+        Commit(*connection);
         return true;
     } catch (const std::exception& error) {
         strLastError = DescriptionOf(error);
@@ -137,7 +153,7 @@ bool DBManager::ExecuteInWriteTransaction(
         connection->ExecuteScript(QStringLiteral("PRAGMA cache_spill = OFF; BEGIN IMMEDIATE;"));
         work(*connection, failing);
         failing = QStringLiteral("COMMIT");
-        connection->ExecuteScript(QStringLiteral("COMMIT;"));
+        Commit(*connection);
         return true;
     } catch (const std::exception& error) {
         strLastError = DescriptionOf(error);
@@ -168,7 +184,7 @@ bool DBManager::ExecuteWhileLocked(const QString& SQLQuery, const QVariantList& 
         return false;
     }
     try {
-        connection->ExecuteScript(QStringLiteral("COMMIT;"));
+        Commit(*connection);
         lngChangedRows = changed;
         return true;
     } catch (const std::exception& error) {
@@ -231,7 +247,7 @@ bool DBManager::ExecuteInsert(const QString& KeyQuery,
         beforeCommit();
     }
     try {
-        connection->ExecuteScript(QStringLiteral("COMMIT;"));
+        Commit(*connection);
         return true;
     } catch (const std::exception& error) {
         strLastError = DescriptionOf(error);

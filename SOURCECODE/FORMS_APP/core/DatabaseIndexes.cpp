@@ -773,4 +773,19 @@ bool AddMissing(const QString& databaseName) {
     return outcome == Migration::Current || outcome == Migration::Migrated;
 }
 
+Migration CheckAndMigrate(const QString& databaseName, QString* problem) {
+    const Migration outcome = Migrate(databaseName);
+    problem->clear();
+    if (outcome == Migration::Newer) {
+        *problem = QStringLiteral("The database named ") + databaseName +
+                   QStringLiteral(" belongs to a newer version of Quorvane Lite than the one on "
+                                  "this workstation. Please update Quorvane Lite on this "
+                                  "workstation.");
+    } else if (outcome == Migration::Unreadable) {
+        *problem = QStringLiteral("The schema version of the database named ") + databaseName +
+                   QStringLiteral(" could not be read.");
+    }
+    return outcome;
+}
+
 } // namespace DatabaseIndexes

@@ -92,4 +92,10 @@ Migration Migrate(const QString& databaseName = QString());
 // Migrate for the tools: true when the register is at this version afterwards.
 bool AddMissing(const QString& databaseName = QString());
 
+// The version rules for a register a desk is to work on, the configured one at start-up or one
+// chosen in the settings window: Migrate, and in *problem what stops the desk from using it
+// (made by a newer version, or its version could not be read), "" otherwise. What a failed
+// migration means is the caller's choice.
+Migration CheckAndMigrate(const QString& databaseName, QString* problem);
+
 } // namespace DatabaseIndexes

@@ -1,6 +1,7 @@
 #include "VisitPurge.h"
 
 #include "DatabaseIndexes.h"
+#include "basCommon.h"
 #include "storage/DatabaseError.h"
 
 #include <QElapsedTimer>
@@ -212,10 +213,15 @@ double VisitPurge::DeleteForAWhile(const QString& lastSecond, qint64 deletingMs,
                  timer.elapsed() + lastBatchMs <= deletingMs && LoadBatch());
         const qint64 deleting = std::max<qint64>(timer.elapsed(), 1);
         m_failed = QStringLiteral("COMMIT");
-        m_connection.ExecuteScript(QStringLiteral("COMMIT;"));
+        const QString notDurable = m_connection.Commit();
         m_failed = m_delete;
         m_deleted += deleted;
         m_lastCheckedIn = end;
+        if (!notDurable.isEmpty()) {
+            // Deleted all the same; only a power cut may still bring the visits back.
+            basCommon::WriteLog(notDurable, QStringLiteral("ExecuteNonQuery"),
+                                QStringLiteral("COMMIT"));
+        }
         return static_cast<double>(deleting) /
                static_cast<double>(std::max<qint64>(timer.elapsed(), deleting));
     } catch (const DatabaseError&) {
@@ -264,7 +270,12 @@ void VisitPurge::InWriteTransaction(const std::function<void()>& steps) {
     m_connection.ExecuteScript(QStringLiteral("BEGIN IMMEDIATE;"));
     try {
         steps();
-        m_connection.ExecuteScript(QStringLiteral("COMMIT;"));
+        const QString notDurable = m_connection.Commit();
+        if (!notDurable.isEmpty()) {
+            // Stored all the same; the next purge counts again what a power cut undid.
+            basCommon::WriteLog(notDurable, QStringLiteral("ExecuteNonQuery"),
+                                QStringLiteral("COMMIT"));
+        }
     } catch (const DatabaseError&) {
         if (sqlite3_get_autocommit(db) == 0) {
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

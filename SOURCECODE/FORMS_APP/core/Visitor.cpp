@@ -50,6 +50,16 @@ QString NextPassNoAfter(const RecordSet& highest) {
     return next.rightJustified(4, u'0');
 }
 
+// A desk names a visit by its pass number and the check-in it showed, since the number of a
+// deleted visit is given again. An invalid time binds Null, which matches no row.
+const QString ShownVisitCondition = QStringLiteral(" AND [CheckedIn] = ?");
+
+QVariant StoredCheckIn(const QDateTime& shown) {
+    return shown.isValid() ? QVariant(shown.toString(StoredDateTimeFormat)) : QVariant();
+}
+
+const QString LoadQuery = QStringLiteral("SELECT * FROM [VisitorRegister] where [PassNo]=?");
+
 constexpr int ContactNoMinLength = 5;
 
 const QStringList& Columns() {
@@ -641,7 +651,7 @@ bool Visitor::InsertVisitorRecord() {
     }
 }
 
-bool Visitor::UpdateVisitorRecord() {
+bool Visitor::UpdateVisitorRecord(const QDateTime& shownCheckIn) {
     m_errorMessage.clear();
     ForgetPhotoChange();
     try {
@@ -653,19 +663,19 @@ bool Visitor::UpdateVisitorRecord() {
         if (!ValidateVisitor()) {
             return false;
         }
-        const QString statement = GetUpdateQuery();
-        if (statement.isEmpty()) {
+        const QString update = GetUpdateQuery();
+        if (update.isEmpty()) {
             m_errorMessage = QString::fromLatin1(UpdateFailedMessage);
             return false;
         }
         const QString newPhoto =
             m_imageFile.size() > 1 ? basCommon::GetTempFolder() + m_imageFile : QString();
         // The photo changes only when the UPDATE changed the one row, under its write lock: a
-        // visit deleted meanwhile on another workstation gets no photo, and its edits are in no
-        // row, which the user is told.
+        // visit deleted meanwhile on another workstation, or whose number another visit took
+        // since, gets no photo, and its edits are in no row, which the user is told.
         qint64 changed = -1;
-        const bool committed =
-            DBManager().ExecuteWhileLocked(statement, {}, [&](qint64 changedRows) {
+        const bool committed = DBManager().ExecuteWhileLocked(
+            update + ShownVisitCondition, {StoredCheckIn(shownCheckIn)}, [&](qint64 changedRows) {
                 changed = changedRows;
                 if (changedRows != 1) {
                     return false;
@@ -813,12 +823,14 @@ void Visitor::FailWith(const QString& failure) {
 
 // ---- other changes ----
 
-bool Visitor::CheckOutVisitor() {
+bool Visitor::CheckOutVisitor(const QDateTime& shownCheckIn) {
+    const QVariantList visit = {m_passNo, StoredCheckIn(shownCheckIn)};
     DBManager db;
     if (!db.ExecuteNonQuery(QStringLiteral("UPDATE [VisitorRegister] SET "
                                            "[CheckedOut]=datetime('now','localtime') "
-                                           "WHERE [PassNo] = ?"),
-                            {m_passNo})) {
+                                           "WHERE [PassNo] = ?") +
+                                ShownVisitCondition,
+                            visit)) {
         // The engine's own reason ("database is locked"), as the receptionist is shown it.
         m_errorMessage = db.LastError();
         return false;
@@ -826,9 +838,10 @@ bool Visitor::CheckOutVisitor() {
     // An UPDATE that finds no row still succeeds: another workstation deleted the visit. A
     // failing look-up leaves the UPDATE's own success standing.
     const std::optional<RecordSet> row = DBManager().GetRecordSet(
-        QStringLiteral(
-            "SELECT 1 FROM [VisitorRegister] WHERE [PassNo] = ? AND [CheckedOut] IS NOT NULL"),
-        {m_passNo});
+        QStringLiteral("SELECT 1 FROM [VisitorRegister] WHERE [PassNo] = ? AND [CheckedOut] IS "
+                       "NOT NULL") +
+            ShownVisitCondition,
+        visit);
     if (row && row->RecordCount() == 0) {
         m_errorMessage = QString::fromLatin1(MissingVisitMessage);
         return false;
@@ -836,18 +849,24 @@ bool Visitor::CheckOutVisitor() {
     return true;
 }
 
-bool Visitor::DeleteVisitor() {
+bool Visitor::DeleteVisitor(const QDateTime& shownCheckIn) {
     m_errorMessage.clear();
     ForgetPhotoChange();
     try {
         RequireBareFileName(m_passNo);
         // The photo goes under the DELETE's write lock, and comes back when the row stays. A row
-        // already deleted elsewhere is no failure: the visit is gone, as asked.
+        // already deleted elsewhere is no failure: the visit is gone, as asked. The photo goes
+        // only with the row: under a number another visit took since, it is that visit's.
         DBManager db;
+        qint64 deleted = 0;
         const bool committed = db.ExecuteWhileLocked(
-            QStringLiteral("DELETE FROM [VisitorRegister] WHERE [PassNo] = ?"), {m_passNo},
-            [this](qint64) {
-                ChangePhotoWhileLocked(QString(), QStringLiteral("DeleteVisitor"));
+            QStringLiteral("DELETE FROM [VisitorRegister] WHERE [PassNo] = ?") +
+                ShownVisitCondition,
+            {m_passNo, StoredCheckIn(shownCheckIn)}, [&](qint64 changedRows) {
+                deleted = changedRows;
+                if (changedRows == 1) {
+                    ChangePhotoWhileLocked(QString(), QStringLiteral("DeleteVisitor"));
+                }
                 return true;
             });
         if (!committed) {
@@ -857,6 +876,10 @@ bool Visitor::DeleteVisitor() {
             return false;
         }
         ForgetPhotoChange();
+        if (deleted == 0 && NumberTaken()) {
+            m_errorMessage = QString::fromLatin1(MissingVisitMessage);
+            return false;
+        }
         return true;
     } catch (const std::exception& error) {
         const QString description = QString::fromStdString(error.what());
@@ -864,6 +887,13 @@ bool Visitor::DeleteVisitor() {
         FailWith(description);
         return false;
     }
+}
+
+// A failing look-up counts as free: the visit the desk showed is not stored either way.
+bool Visitor::NumberTaken() const {
+    const std::optional<RecordSet> row = DBManager().GetRecordSet(
+        QStringLiteral("SELECT 1 FROM [VisitorRegister] WHERE [PassNo] = ?"), {m_passNo});
+    return row && !row->AtEnd();
 }
 
 void Visitor::DeleteVisitorImage() {
@@ -895,11 +925,18 @@ bool Visitor::LoadVisitor() {
 }
 
 Visitor::LoadResult Visitor::ReadVisitor() {
+    return ReadRow(LoadQuery, {m_passNo});
+}
+
+Visitor::LoadResult Visitor::ReadVisitor(const QDateTime& shownCheckIn) {
+    return ReadRow(LoadQuery + ShownVisitCondition, {m_passNo, StoredCheckIn(shownCheckIn)});
+}
+
+Visitor::LoadResult Visitor::ReadRow(const QString& statement, const QVariantList& values) {
     std::optional<RecordSet> row;
     DBManager db;
     try {
-        row = db.GetRecordSet(QStringLiteral("SELECT * FROM [VisitorRegister] where [PassNo]=?"),
-                              {m_passNo});
+        row = db.GetRecordSet(statement, values);
     } catch (const std::exception& error) {
         m_errorMessage = QString::fromStdString(error.what());
         basCommon::WriteLog(m_errorMessage, QStringLiteral("LoadVisitor"));

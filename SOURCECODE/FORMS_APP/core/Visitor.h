@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QVariantList>
 
 #include <optional>
 
@@ -82,17 +83,22 @@ public:
     // Validates, takes the next free pass number into PassNo, stores the row and moves the photo;
     // when the photo cannot be moved no row stays.
     bool InsertVisitorRecord();
-    // Validates and updates the row of PassNo; the stored photo is replaced by a new one, or
+    // A change acts on the visit a desk showed: the row of PassNo checked in at shownCheckIn,
+    // the time that row was stored with (seconds). A pass number that another visit took since
+    // (a deleted visit's number is given again) is a visit that is gone, as is an invalid time.
+
+    // Validates and updates that visit's row; the stored photo is replaced by a new one, or
     // removed when cleared, only together with the row, and stays as it was otherwise. True only
-    // when exactly the one row changed; a visit deleted meanwhile is false, saying so.
-    bool UpdateVisitorRecord();
-    // Sets the check-out time of PassNo's visit. False, with ErrorMessage saying why, when the
-    // visit was not checked out: the database refused, or the visit is gone.
-    [[nodiscard]] bool CheckOutVisitor();
-    // The photo and the row of PassNo; when the photo cannot be deleted the row stays, and when
-    // the row cannot be deleted the photo stays. False, with ErrorMessage saying why, when the
-    // visit is still stored. A visit already deleted elsewhere counts as deleted.
-    [[nodiscard]] bool DeleteVisitor();
+    // when exactly the one row changed; a visit gone meanwhile is false, saying so.
+    bool UpdateVisitorRecord(const QDateTime& shownCheckIn);
+    // Sets that visit's check-out time. False, with ErrorMessage saying why, when the visit was
+    // not checked out: the database refused, or the visit is gone.
+    [[nodiscard]] bool CheckOutVisitor(const QDateTime& shownCheckIn);
+    // That visit's photo and row; when the photo cannot be deleted the row stays, and when the
+    // row cannot be deleted the photo stays. False, with ErrorMessage saying why, when the visit
+    // is still stored, or when its number now belongs to another visit, whose row and photo stay.
+    // A visit already deleted elsewhere, its number free, counts as deleted.
+    [[nodiscard]] bool DeleteVisitor(const QDateTime& shownCheckIn);
     // The photo of PassNo and a set-aside copy of it (left by a change cut short), so nothing of
     // an earlier visit under this number remains. Raises CoreError when one exists but cannot be
     // deleted, or PassNo is no plain name.
@@ -105,6 +111,9 @@ public:
     // then says why. A photo that a change cut short left set aside goes back in place, when no
     // other workstation holds the write lock and the row is still there.
     LoadResult ReadVisitor();
+    // As ReadVisitor, for the visit a desk showed: a row of PassNo checked in at another time is
+    // another visit, so NoSuchVisit.
+    LoadResult ReadVisitor(const QDateTime& shownCheckIn);
     // Nothing (nullopt) when a search date is unreadable or the query failed.
     std::optional<RecordSet> GetVisitorList(const RecordSet::FirstRows& firstRows = {});
     std::optional<RecordSet> GetCheckedInVisitorList();
@@ -156,6 +165,8 @@ private:
     void ReportPhotoProblem(const QString& problem, const QString& source);
     void FailWith(const QString& failure);
     void RestoreSetAsidePhoto();
+    bool NumberTaken() const;
+    LoadResult ReadRow(const QString& statement, const QVariantList& values);
 
     QString m_passNo;
     QString m_visitorName;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QFrame;
@@ -93,8 +95,11 @@ private:
     // fillers and the webcam buttons (frmMainDetails*.cpp, frmMainDropDowns.cpp,
     // frmMainWebcamButtons*.cpp; members in the check-in block below).
     void ClearVisitorDetails(bool NewPassNo);
-    void LoadVisitorForEdit(const QString& PassNo);
-    void PrintPass(const QString& PassNo);
+    // The visit a list showed, named by its pass number and check-in; the page keeps both.
+    void LoadVisitorForEdit(const QString& PassNo, const QDateTime& shownCheckIn);
+    // A visit just checked in is read by its number; one a list showed, by its check-in too.
+    void PrintPass(const QString& PassNo,
+                   const std::optional<QDateTime>& shownCheckIn = std::nullopt);
 
     // Search page, result lists and their menus, export (frmMainSearch*.cpp, frmMainLists.cpp,
     // frmMainExport.cpp).
@@ -131,11 +136,13 @@ private:
     void DeleteSelected(QTreeView* list, const QString& source);
     // Check-out and delete as every handler runs them: true when the visit changed; otherwise the
     // receptionist is told why and the log has the line under the handler's name (source).
-    bool CheckOutVisit(Visitor& visitor, const QString& source);
-    bool DeleteVisit(Visitor& visitor, const QString& source);
+    bool CheckOutVisit(Visitor& visitor, const QDateTime& shownCheckIn, const QString& source);
+    bool DeleteVisit(Visitor& visitor, const QDateTime& shownCheckIn, const QString& source);
     // What did not happen and why, in the critical box; the log keeps the why under source.
     void ReportFailure(const QString& failure, const QString& description, const QString& source);
     QString SelectedPassNo(const QTreeView* list) const;
+    // The check-in the selected row shows, so a change acts on that visit only; invalid when none.
+    QDateTime SelectedCheckIn(const QTreeView* list) const;
     void RemoveSelectedRow(QTreeView* list);
     void QVReport_Click();
 
@@ -258,6 +265,8 @@ private:
     bool blnQuickPickVisitor = false;
     bool blnEditFromSearch = false;
     bool blnImageCleared = false;
+    // The check-in of the visit the details page shows, which its changes act on.
+    QDateTime dtmShownCheckIn;
     int intDeleteLeft = 0;
     bool blnPreviewRunning = false;
     int intAdCount = 0;
@@ -282,7 +291,9 @@ private:
     static QString RememberedDefault(const char* key);
     // Reads PassNo's visit for the page; false, once the receptionist has been told why, when
     // there is none or it could not be read (the log then has the reason under source).
-    bool LoadVisitForPage(Visitor& visitor, const QString& PassNo, const QString& source);
+    // With shownCheckIn, a row of PassNo checked in at another time is another visit: none.
+    bool LoadVisitForPage(Visitor& visitor, const QString& PassNo,
+                          const std::optional<QDateTime>& shownCheckIn, const QString& source);
     void ShowVisitPhoto(const QString& PassNo);
     void ShowButtonsForVisit(bool checkedOut);
     void ConnectDetailsButtons();

@@ -128,7 +128,7 @@ void frmMain::btnUpdate_Click() {
     visitor.SetImageCleared(blnImageCleared);
     SkippingErrors([&] { visitor.SetImageFile(ctlWebcam->SaveImageFileName()); });
     bool stored = false;
-    SkippingErrors([&] { stored = visitor.UpdateVisitorRecord(); });
+    SkippingErrors([&] { stored = visitor.UpdateVisitorRecord(dtmShownCheckIn); });
     if (!stored) {
         // The page keeps the cleared photo too, for the next try.
         ShowSaveFailure(this, visitor, Visitor::UpdateFailedMessage);
@@ -152,7 +152,7 @@ void frmMain::btnDelete_Click() {
     ReportingErrors(QStringLiteral("btnDelete_Click"), [this] {
         Visitor visitor;
         visitor.SetPassNo(txtPassNo->text());
-        if (!DeleteVisit(visitor, QStringLiteral("btnDelete_Click"))) {
+        if (!DeleteVisit(visitor, dtmShownCheckIn, QStringLiteral("btnDelete_Click"))) {
             return;
         }
         ClearVisitorDetails(false);
@@ -164,7 +164,7 @@ void frmMain::btnCheckOut_Click() {
     ReportingErrors(QStringLiteral("btnCheckOut_Click"), [this] {
         Visitor visitor;
         visitor.SetPassNo(txtPassNo->text());
-        if (CheckOutVisit(visitor, QStringLiteral("btnCheckOut_Click"))) {
+        if (CheckOutVisit(visitor, dtmShownCheckIn, QStringLiteral("btnCheckOut_Click"))) {
             ReturnToOriginatingPage();
         }
     });

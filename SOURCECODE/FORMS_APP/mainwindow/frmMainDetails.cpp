@@ -30,10 +30,14 @@ QString VisitorsFolder() {
 
 } // namespace
 
-bool frmMain::LoadVisitForPage(Visitor& visitor, const QString& PassNo, const QString& source) {
+bool frmMain::LoadVisitForPage(Visitor& visitor, const QString& PassNo,
+                               const std::optional<QDateTime>& shownCheckIn,
+                               const QString& source) {
     visitor.SetPassNo(PassNo);
     Visitor::LoadResult loaded = Visitor::LoadResult::Unreadable;
-    SkippingErrors([&] { loaded = visitor.ReadVisitor(); });
+    SkippingErrors([&] {
+        loaded = shownCheckIn ? visitor.ReadVisitor(*shownCheckIn) : visitor.ReadVisitor();
+    });
     if (loaded == Visitor::LoadResult::NoSuchVisit) {
         MsgBox::Show(this, kMissingVisit, MsgBox::Buttons::OK, MsgBox::Icon::Information,
                      QStringLiteral("Invalid Data"));
@@ -46,9 +50,10 @@ bool frmMain::LoadVisitForPage(Visitor& visitor, const QString& PassNo, const QS
     return loaded == Visitor::LoadResult::Loaded;
 }
 
-void frmMain::LoadVisitorForEdit(const QString& PassNo) {
+void frmMain::LoadVisitorForEdit(const QString& PassNo, const QDateTime& shownCheckIn) {
     Visitor visitor;
-    if (!LoadVisitForPage(visitor, PassNo, QStringLiteral("LoadVisitorForEdit"))) {
+    dtmShownCheckIn = QDateTime();
+    if (!LoadVisitForPage(visitor, PassNo, shownCheckIn, QStringLiteral("LoadVisitorForEdit"))) {
         if (blnEditFromSearch) {
             EnableSearchMode();
         } else {
@@ -56,6 +61,7 @@ void frmMain::LoadVisitorForEdit(const QString& PassNo) {
         }
         return;
     }
+    dtmShownCheckIn = shownCheckIn;
     txtPassNo->setText(visitor.PassNo());
     txtName->setText(visitor.VisitorName());
     txtMobileNo->setText(visitor.ContactNo());
@@ -102,9 +108,9 @@ void frmMain::ShowButtonsForVisit(bool checkedOut) {
     }
 }
 
-void frmMain::PrintPass(const QString& PassNo) {
+void frmMain::PrintPass(const QString& PassNo, const std::optional<QDateTime>& shownCheckIn) {
     Visitor visitor;
-    if (!LoadVisitForPage(visitor, PassNo, QStringLiteral("PrintPass"))) {
+    if (!LoadVisitForPage(visitor, PassNo, shownCheckIn, QStringLiteral("PrintPass"))) {
         return;
     }
     if (visitor.IsVisitorCheckedOut()) {

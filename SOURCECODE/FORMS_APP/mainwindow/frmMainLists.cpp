@@ -22,6 +22,18 @@ namespace {
 const QString kLeftHint = QStringLiteral("Double click to edit or Right click for more options");
 const QString kRightHint = QStringLiteral("Choose the option from the menu");
 const QString kCheckOutFailed = QStringLiteral("An error occured while trying to check-out!");
+// Where each list shows a visit's check-in.
+constexpr int kCheckedInListCheckInColumn = 5;
+
+int SearchListCheckInColumn() {
+    const QList<SearchResultsModel::Column> columns = SearchResultsModel::SearchColumns();
+    for (int column = 0; column < columns.size(); ++column) {
+        if (columns.at(column).recordColumn == SearchResultsModel::CheckedInRecordColumn) {
+            return column;
+        }
+    }
+    return -1;
+}
 
 // A click on the column that is the sort key turns the order round; another column becomes the
 // key, ascending.
@@ -130,6 +142,19 @@ QString frmMain::SelectedPassNo(const QTreeView* list) const {
     return list->model()->index(selected.first().row(), 0).data().toString();
 }
 
+QDateTime frmMain::SelectedCheckIn(const QTreeView* list) const {
+    const QModelIndexList selected = list->selectionModel()->selectedRows();
+    if (selected.isEmpty()) {
+        return {};
+    }
+    const int row = selected.first().row();
+    if (list == lstSearchResults) {
+        return mdlSearchResults->DateTime(row, SearchListCheckInColumn());
+    }
+    return VisitorListModel::ParseListDate(
+        mdlCheckedInList->Text(row, kCheckedInListCheckInColumn));
+}
+
 void frmMain::RemoveSelectedRow(QTreeView* list) {
     const QModelIndexList selected = list->selectionModel()->selectedRows();
     if (selected.isEmpty()) {
@@ -141,6 +166,8 @@ void frmMain::RemoveSelectedRow(QTreeView* list) {
     } else {
         mdlCheckedInList->RemoveItem(row);
     }
+    // Qt makes a neighbour current and selected; the next menu would act on a visit nobody chose.
+    list->selectionModel()->clear();
 }
 
 void frmMain::lstCheckedInList_MouseUp(Qt::MouseButton Button, const QPoint& position) {
@@ -203,7 +230,7 @@ void frmMain::PrintSelected(const QTreeView* list) {
     Silently([&] {
         const QString passNo = SelectedPassNo(list);
         if (!passNo.isEmpty()) {
-            PrintPass(passNo);
+            PrintPass(passNo, SelectedCheckIn(list));
         }
     });
 }
@@ -216,13 +243,14 @@ void frmMain::EditSelected(const QTreeView* list, bool fromSearch) {
         }
         blnEditFromSearch = fromSearch;
         EnableEditMode();
-        LoadVisitorForEdit(passNo);
+        LoadVisitorForEdit(passNo, SelectedCheckIn(list));
     });
 }
 
 void frmMain::DeleteSelected(QTreeView* list, const QString& source) {
     Silently([&] {
         const QString passNo = SelectedPassNo(list);
+        const QDateTime shownCheckIn = SelectedCheckIn(list);
         if (passNo.isEmpty() ||
             !Confirmed(this, QStringLiteral("Are you sure to delete the selected entry!"),
                        QStringLiteral("Confirm Delete"))) {
@@ -230,7 +258,7 @@ void frmMain::DeleteSelected(QTreeView* list, const QString& source) {
         }
         Visitor visitor;
         visitor.SetPassNo(passNo);
-        if (DeleteVisit(visitor, source)) {
+        if (DeleteVisit(visitor, shownCheckIn, source)) {
             RemoveSelectedRow(list);
         }
     });
@@ -244,10 +272,11 @@ void frmMain::ReportFailure(const QString& failure, const QString& description,
     basCommon::WriteLog(description, source);
 }
 
-bool frmMain::CheckOutVisit(Visitor& visitor, const QString& source) {
+bool frmMain::CheckOutVisit(Visitor& visitor, const QDateTime& shownCheckIn,
+                            const QString& source) {
     QString description;
     try {
-        if (visitor.CheckOutVisitor()) {
+        if (visitor.CheckOutVisitor(shownCheckIn)) {
             return true;
         }
         description = visitor.ErrorMessage();
@@ -258,8 +287,8 @@ bool frmMain::CheckOutVisit(Visitor& visitor, const QString& source) {
     return false;
 }
 
-bool frmMain::DeleteVisit(Visitor& visitor, const QString& source) {
-    if (visitor.DeleteVisitor()) {
+bool frmMain::DeleteVisit(Visitor& visitor, const QDateTime& shownCheckIn, const QString& source) {
+    if (visitor.DeleteVisitor(shownCheckIn)) {
         return true;
     }
     ReportFailure(QStringLiteral("An error occured while trying to delete!"),
@@ -273,6 +302,7 @@ void frmMain::mnuCheckout_Click() {
             return;
         }
         const QString passNo = SelectedPassNo(lstCheckedInList);
+        const QDateTime shownCheckIn = SelectedCheckIn(lstCheckedInList);
         if (passNo.isEmpty() ||
             !Confirmed(this, QStringLiteral("Are you sure to check-out the selected Visitor!"),
                        QStringLiteral("Confirm Checkout"))) {
@@ -280,7 +310,7 @@ void frmMain::mnuCheckout_Click() {
         }
         Visitor visitor;
         visitor.SetPassNo(passNo);
-        if (CheckOutVisit(visitor, QStringLiteral("mnuCheckout_Click"))) {
+        if (CheckOutVisit(visitor, shownCheckIn, QStringLiteral("mnuCheckout_Click"))) {
             RemoveSelectedRow(lstCheckedInList);
         }
     } catch (const std::exception& error) {
@@ -298,11 +328,13 @@ void frmMain::mnuSearchCheckout_Click() {
         if (passNo.isEmpty()) {
             return;
         }
+        const QDateTime shownCheckIn = SelectedCheckIn(lstSearchResults);
         Visitor visitor;
         visitor.SetPassNo(passNo);
         // A visit that could not be read would count as still in, and its check-out time would
-        // be overwritten: nothing is offered then.
-        const Visitor::LoadResult loaded = visitor.ReadVisitor();
+        // be overwritten: nothing is offered then. A number another visit took since is no
+        // visit of this list.
+        const Visitor::LoadResult loaded = visitor.ReadVisitor(shownCheckIn);
         if (loaded != Visitor::LoadResult::Loaded) {
             ReportFailure(kCheckOutFailed,
                           loaded == Visitor::LoadResult::NoSuchVisit
@@ -319,7 +351,7 @@ void frmMain::mnuSearchCheckout_Click() {
         }
         if (Confirmed(this, QStringLiteral("Are you sure to check-out selected visitor!"),
                       QStringLiteral("Confirm Checkout"))) {
-            if (CheckOutVisit(visitor, QStringLiteral("mnuSearchCheckout_Click"))) {
+            if (CheckOutVisit(visitor, shownCheckIn, QStringLiteral("mnuSearchCheckout_Click"))) {
                 btnSearch_Click();
             }
         }

@@ -195,6 +195,9 @@ void frmMain::lstQuickGrid_DblClick() {
         txtToMeet->setText(first);
         ddDepartment->setCurrentText(second);
     }
+    // The box takes the focus before the panel hides, or Qt would pass it down the chain to the
+    // first box of the page.
+    FocusIgnoringFailure(blnQuickPickVisitor ? txtName : txtToMeet);
     fraSimpleSearch->hide();
     SetQuickPickClosedHint(true);
 }

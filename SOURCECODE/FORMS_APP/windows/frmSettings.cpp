@@ -1,6 +1,7 @@
 #include "frmSettings.h"
 
 #include "core/DBManager.h"
+#include "core/DatabaseIndexes.h"
 #include "core/Settings.h"
 #include "core/basCommon.h"
 #include "core/storage/CoreError.h"
@@ -79,7 +80,8 @@ void frmSettings::LoadFields() {
     if (basCommon::FileExists(LogoFile())) {
         QVLogo->SetCaption(QStringLiteral("Change Logo"));
     }
-    txtDatabaseName->setText(settings.GetDatabaseName());
+    strStoredDatabaseName = settings.GetDatabaseName();
+    txtDatabaseName->setText(strStoredDatabaseName);
     txtApplicationDataPath->setText(basCommon::GetDataFolder());
     txtPurgeStartDate->setText(settings.GetPurgeStartDate().toString(QStringLiteral("dd-MM-yyyy")));
 }
@@ -185,6 +187,32 @@ bool frmSettings::FindInvalidField(QString* message, Tab* tab, QLineEdit** field
     return false;
 }
 
+bool frmSettings::FindUnusableDatabase(QString* message, Tab* tab, QLineEdit** field) {
+    const QString name = txtDatabaseName->text();
+    if (name == strStoredDatabaseName) {
+        return false;
+    }
+    *tab = Tab::Utility;
+    *field = txtDatabaseName;
+    // Save sends the desk to this register at once, so what start-up refuses is refused here,
+    // and an older one is migrated before the first check-in goes into it.
+    switch (DatabaseIndexes::CheckAndMigrate(name, message)) {
+    case DatabaseIndexes::Migration::Current:
+    case DatabaseIndexes::Migration::Migrated:
+        return false;
+    case DatabaseIndexes::Migration::Failed:
+        *message = QStringLiteral("The database named ") + name +
+                   QStringLiteral(" could not be brought to this version of Quorvane Lite now; "
+                                  "another workstation may be using it (see the application log "
+                                  "for the cause). Please try again later.");
+        return true;
+    case DatabaseIndexes::Migration::Newer:
+    case DatabaseIndexes::Migration::Unreadable:
+        return true;
+    }
+    return true;
+}
+
 QString frmSettings::DatabasePath() const {
     return basCommon::GetDataFolder() + txtDatabaseName->text();
 }
@@ -194,7 +222,8 @@ void frmSettings::btnSave_Click() {
         QString message;
         Tab tab = Tab::Application;
         QLineEdit* field = nullptr;
-        if (FindInvalidField(&message, &tab, &field)) {
+        if (FindInvalidField(&message, &tab, &field) ||
+            FindUnusableDatabase(&message, &tab, &field)) {
             MsgBox::Show(this, message, MsgBox::Buttons::OK, MsgBox::Icon::Information,
                          QStringLiteral("Invalid Data"));
             ShowTab(tab);

@@ -65,6 +65,9 @@ private:
     void ShowTab(Tab tab);
     // The first failing check's message, tab and field; false when every check passes.
     bool FindInvalidField(QString* message, Tab* tab, QLineEdit** field) const;
+    // Applies start-up's version rules to a newly chosen register, bringing an older one to this
+    // version; as FindInvalidField, true with the message when the desk must not be sent there.
+    bool FindUnusableDatabase(QString* message, Tab* tab, QLineEdit** field);
     QString DatabasePath() const;
     void SaveChosenLogo();
 
@@ -107,6 +110,8 @@ private:
     QVButton* btnSave = nullptr;
     QVButton* btnExit = nullptr;
 
+    // The register the desk works on, as loaded; start-up has applied the version rules to it.
+    QString strStoredDatabaseName;
     // A logo chosen in this opening and accepted by the size check; copied by Save.
     QString strLogoFile;
 };

@@ -71,13 +71,14 @@ TEST_F(VisitorChangeRace, UpdateOfAVisitDeletedBeforeItWritesSaysSoAndStoresNoPh
     for (const bool newPhoto : {false, true}) {
         SCOPED_TRACE(newPhoto ? "new photo" : "photo cleared");
         StoreVisit();
+        const QDateTime shown = StoredCheckIn(PassNo);
         Visitor visitor = Edited(newPhoto);
         bool deleted = false;
         {
             const StatementHook otherDesk(
                 When::Starts, {QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("UPDATE ")},
-                [&] { deleted = Of(PassNo).DeleteVisitor(); });
-            EXPECT_FALSE(visitor.UpdateVisitorRecord());
+                [&] { deleted = Of(PassNo).DeleteVisitor(shown); });
+            EXPECT_FALSE(visitor.UpdateVisitorRecord(shown));
             ASSERT_TRUE(StatementHook::Fired());
         }
         EXPECT_TRUE(deleted);
@@ -107,17 +108,19 @@ TEST_F(VisitorChangeRace, PhotoGoneWithItsChangeWhateverALoadElsewhereDoes) {
         const char* what;
         const char* firstWrite;
         bool rowStays;
-        std::function<bool(Visitor&)> run;
+        std::function<bool(Visitor&, const QDateTime&)> run;
     };
     const Change changes[] = {
-        {"delete", "DELETE FROM ", false, [](Visitor& v) { return v.DeleteVisitor(); }},
+        {"delete", "DELETE FROM ", false,
+         [](Visitor& v, const QDateTime& shown) { return v.DeleteVisitor(shown); }},
         {"update clearing the photo", "UPDATE ", true,
-         [](Visitor& v) { return v.UpdateVisitorRecord(); }},
+         [](Visitor& v, const QDateTime& shown) { return v.UpdateVisitorRecord(shown); }},
     };
     for (const Change& change : changes) {
         for (const Moment& moment : moments) {
             SCOPED_TRACE(std::string(change.what) + ", load " + moment.what);
             StoreVisit();
+            const QDateTime shown = StoredCheckIn(PassNo);
             Folder().ClearLog();
             Visitor visitor = Edited(false);
             bool done = false;
@@ -128,7 +131,7 @@ TEST_F(VisitorChangeRace, PhotoGoneWithItsChangeWhateverALoadElsewhereDoes) {
                                                            QString::fromLatin1(change.firstWrite)};
                 const StatementHook otherDesk(moment.when, prefixes,
                                               [&] { Of(PassNo).ReadVisitor(); });
-                done = change.run(visitor);
+                done = change.run(visitor, shown);
                 ASSERT_TRUE(StatementHook::Fired());
             }
             EXPECT_TRUE(done) << visitor.ErrorMessage().toStdString();

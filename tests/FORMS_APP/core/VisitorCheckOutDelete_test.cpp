@@ -43,11 +43,11 @@ protected:
 
 TEST_F(VisitorChange, SuccessReportsTrue) {
     Visitor out = Of(PassNo);
-    EXPECT_TRUE(out.CheckOutVisitor());
+    EXPECT_TRUE(out.CheckOutVisitor(StoredCheckIn(PassNo)));
     EXPECT_FALSE(Row(PassNo)->Field(QStringLiteral("CheckedOut")).isNull());
 
     Visitor deleted = Of(PassNo);
-    EXPECT_TRUE(deleted.DeleteVisitor());
+    EXPECT_TRUE(deleted.DeleteVisitor(StoredCheckIn(PassNo)));
     EXPECT_TRUE(PassNumbers().isEmpty());
     EXPECT_TRUE(PhotoFolderEntries().isEmpty()) << "nothing is left beside the photos";
 }
@@ -57,10 +57,10 @@ TEST_F(VisitorChange, SuccessReportsTrue) {
 TEST_F(VisitorChange, DatabaseHeldByAnotherWorkstation) {
     DatabaseWriteLock lock(Folder().DatabaseFile());
     Visitor out = Of(PassNo);
-    EXPECT_FALSE(out.CheckOutVisitor());
+    EXPECT_FALSE(out.CheckOutVisitor(StoredCheckIn(PassNo)));
     EXPECT_EQ(out.ErrorMessage(), DatabaseLocked);
     Visitor deleted = Of(PassNo);
-    EXPECT_FALSE(deleted.DeleteVisitor());
+    EXPECT_FALSE(deleted.DeleteVisitor(StoredCheckIn(PassNo)));
     EXPECT_EQ(deleted.ErrorMessage(), DatabaseLocked);
     ExpectUnchanged();
     EXPECT_EQ(Folder().LogText().count(QStringLiteral("\tExecuteNonQuery\tdatabase is locked")), 2);
@@ -72,7 +72,7 @@ TEST_F(VisitorChange, PhotoThatCannotBeRemovedKeepsTheVisit) {
         GTEST_SKIP() << "this file system lets the folder change";
     }
     Visitor deleted = Of(PassNo);
-    EXPECT_FALSE(deleted.DeleteVisitor());
+    EXPECT_FALSE(deleted.DeleteVisitor(StoredCheckIn(PassNo)));
     EXPECT_EQ(deleted.ErrorMessage(), QStringLiteral("Permission denied: ") + PhotoPath(PassNo));
     ExpectUnchanged();
     EXPECT_TRUE(Folder().LogText().contains(QStringLiteral("\tDeleteVisitor\tPermission denied: ") +
@@ -82,13 +82,14 @@ TEST_F(VisitorChange, PhotoThatCannotBeRemovedKeepsTheVisit) {
 // Deleted meanwhile on another workstation: a check-out changed nothing and says so; a delete
 // finds what it was asked for, a visit that is gone.
 TEST_F(VisitorChange, VisitDeletedElsewhere) {
-    ASSERT_TRUE(Of(PassNo).DeleteVisitor());
+    const QDateTime shown = StoredCheckIn(PassNo);
+    ASSERT_TRUE(Of(PassNo).DeleteVisitor(shown));
     Visitor out = Of(PassNo);
-    EXPECT_FALSE(out.CheckOutVisitor());
+    EXPECT_FALSE(out.CheckOutVisitor(shown));
     EXPECT_EQ(out.ErrorMessage(),
               QStringLiteral("Record does not exist. It might have been deleted!"));
     Visitor deleted = Of(PassNo);
-    EXPECT_TRUE(deleted.DeleteVisitor());
+    EXPECT_TRUE(deleted.DeleteVisitor(shown));
     EXPECT_TRUE(PassNumbers().isEmpty());
 }
 
@@ -96,7 +97,7 @@ TEST_F(VisitorChange, VisitDeletedElsewhere) {
 // number replaces it and removes both.
 TEST_F(VisitorChange, PhotoLeftAsideEarlierDoesNotBlockADeletion) {
     WriteBytes(PhotoPath(PassNo) + QStringLiteral(".deleting"), QByteArrayLiteral("older"));
-    EXPECT_TRUE(Of(PassNo).DeleteVisitor());
+    EXPECT_TRUE(Of(PassNo).DeleteVisitor(StoredCheckIn(PassNo)));
     EXPECT_TRUE(PassNumbers().isEmpty());
     EXPECT_TRUE(PhotoFolderEntries().isEmpty());
 }

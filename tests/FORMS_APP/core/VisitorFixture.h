@@ -5,6 +5,7 @@
 #include "core/DBManager.h"
 #include "core/Visitor.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -97,6 +98,17 @@ protected:
     static std::optional<RecordSet> Row(const QString& passNo) {
         return DBManager().GetRecordSet(
             QStringLiteral("SELECT * FROM [VisitorRegister] WHERE [PassNo] = ?"), {passNo});
+    }
+
+public:
+    // The check-in a desk shows beside the pass number; invalid when no row has the number.
+    static QDateTime StoredCheckIn(const QString& passNo) {
+        const std::optional<RecordSet> row = Row(passNo);
+        if (!row || row->AtEnd()) {
+            return {};
+        }
+        return QDateTime::fromString(row->Field(QStringLiteral("CheckedIn")).toString(),
+                                     QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
 
 private:

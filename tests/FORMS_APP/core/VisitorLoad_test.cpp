@@ -73,7 +73,7 @@ TEST_F(VisitorLoad, PhotoLeftAsideGoesBackWhenItsVisitIsLoaded) {
 
 TEST_F(VisitorLoad, DeleteRemovesAPhotoLeftAside) {
     LeavePhotoAside();
-    EXPECT_TRUE(Of(PassNo).DeleteVisitor());
+    EXPECT_TRUE(Of(PassNo).DeleteVisitor(StoredCheckIn(PassNo)));
     EXPECT_TRUE(PassNumbers().isEmpty());
     EXPECT_TRUE(PhotoFolderEntries().isEmpty());
 }
@@ -107,7 +107,7 @@ TEST_F(VisitorLoad, PhotoThatCannotGoBackIsReported) {
         {
             const DatabaseWriteLock lock(Folder().DatabaseFile());
             Visitor deleted = Of(PassNo);
-            EXPECT_FALSE(deleted.DeleteVisitor());
+            EXPECT_FALSE(deleted.DeleteVisitor(StoredCheckIn(PassNo)));
             EXPECT_EQ(deleted.ErrorMessage(), QStringLiteral("database is locked"));
         }
         EXPECT_EQ(ReadBytes(SetAside()), PhotoBytes);

@@ -68,7 +68,8 @@ TEST_F(VisitorPhotoUpdate, UpdateThatSucceedsChangesThePhotoWithTheRow) {
         SCOPED_TRACE(NameOf(edit));
         WriteBytes(PhotoPath(PassNo), OldPhoto);
         Visitor visitor = Edited(edit);
-        ASSERT_TRUE(visitor.UpdateVisitorRecord()) << visitor.ErrorMessage().toStdString();
+        ASSERT_TRUE(visitor.UpdateVisitorRecord(StoredCheckIn(PassNo)))
+            << visitor.ErrorMessage().toStdString();
         EXPECT_TRUE(visitor.ErrorMessage().isEmpty());
         EXPECT_EQ(StoredName(), QStringLiteral("Ann Lee-Smith"));
         if (edit == PhotoEdit::Cleared) {
@@ -89,7 +90,7 @@ TEST_F(VisitorPhotoUpdate, UpdateThatFailsKeepsTheStoredPhoto) {
         Visitor visitor = Edited(edit);
         {
             const DatabaseWriteLock lock(Folder().DatabaseFile());
-            EXPECT_FALSE(visitor.UpdateVisitorRecord());
+            EXPECT_FALSE(visitor.UpdateVisitorRecord(StoredCheckIn(PassNo)));
         }
         EXPECT_EQ(visitor.ErrorMessage(), UpdateFailed);
         ExpectUnchanged(edit);
@@ -102,7 +103,7 @@ TEST_F(VisitorPhotoUpdate, RefusedUpdateKeepsTheStoredPhoto) {
         SCOPED_TRACE(NameOf(edit));
         Visitor visitor = Edited(edit);
         visitor.SetPurpose({});
-        EXPECT_FALSE(visitor.UpdateVisitorRecord());
+        EXPECT_FALSE(visitor.UpdateVisitorRecord(StoredCheckIn(PassNo)));
         EXPECT_EQ(visitor.ErrorMessage(), QStringLiteral("Purpose cannot be empty\r\n"));
         ExpectUnchanged(edit);
     }
@@ -120,7 +121,7 @@ TEST_F(VisitorPhotoUpdate, PhotoThatCannotChangeKeepsTheRow) {
         SCOPED_TRACE(NameOf(edit));
         Folder().ClearLog();
         Visitor visitor = Edited(edit);
-        EXPECT_FALSE(visitor.UpdateVisitorRecord());
+        EXPECT_FALSE(visitor.UpdateVisitorRecord(StoredCheckIn(PassNo)));
         EXPECT_EQ(visitor.ErrorMessage(), UpdateFailed + QStringLiteral("\r\n") + denied);
         EXPECT_TRUE(Folder().LogText().contains(QStringLiteral("\tUpdateVisitorRecord\t") + denied))
             << Folder().LogText().toStdString();
@@ -136,7 +137,7 @@ TEST_F(VisitorPhotoUpdate, UpdateThatFailsLeavesAPhotoLeftAsideForTheNextLoad) {
     Visitor visitor = Edited(PhotoEdit::Replaced);
     {
         const DatabaseWriteLock lock(Folder().DatabaseFile());
-        EXPECT_FALSE(visitor.UpdateVisitorRecord());
+        EXPECT_FALSE(visitor.UpdateVisitorRecord(StoredCheckIn(PassNo)));
     }
     EXPECT_EQ(ReadBytes(PhotoPath(PassNo) + QStringLiteral(".deleting")), OldPhoto);
     Visitor loaded;
@@ -156,7 +157,7 @@ TEST_F(VisitorPhotoUpdate, UpdateWhoseCommitFailsPutsThePhotoBack) {
             SqlCipherConnection reader(Folder().DatabaseFile(),
                                        QString::fromLatin1(DBManager::DatabasePassword));
             reader.ExecuteScript(QStringLiteral("BEGIN; SELECT count(*) FROM [VisitorRegister];"));
-            EXPECT_FALSE(visitor.UpdateVisitorRecord());
+            EXPECT_FALSE(visitor.UpdateVisitorRecord(StoredCheckIn(PassNo)));
         }
         EXPECT_EQ(visitor.ErrorMessage(), UpdateFailed);
         EXPECT_TRUE(Folder().LogText().contains(QStringLiteral("\tExecuteNonQuery\tdatabase is "

@@ -223,7 +223,7 @@ TEST_F(StoredVisitor, UpdateChangesTheRowAndReplacesThePhoto) {
     Visitor visitor = Edited();
     visitor.SetImageFile(QStringLiteral("new.jpg"));
 
-    ASSERT_TRUE(visitor.UpdateVisitorRecord());
+    ASSERT_TRUE(visitor.UpdateVisitorRecord(StoredCheckIn(m_passNo)));
     EXPECT_EQ(StoredName(), QStringLiteral("Ann Lee-Smith"));
     EXPECT_EQ(Row(m_passNo)->Field(QStringLiteral("Company")).toString(), QStringLiteral("O'Neil"));
     EXPECT_EQ(Row(m_passNo)->Field(QStringLiteral("CheckedIn")).toString(), checkedIn);
@@ -235,7 +235,7 @@ TEST_F(StoredVisitor, UpdateChangesTheRowAndReplacesThePhoto) {
 
 TEST_F(StoredVisitor, UpdateWithoutNewPhotoKeepsTheStoredOne) {
     Visitor visitor = Edited();
-    ASSERT_TRUE(visitor.UpdateVisitorRecord());
+    ASSERT_TRUE(visitor.UpdateVisitorRecord(StoredCheckIn(m_passNo)));
     EXPECT_EQ(ReadBytes(PhotoPath(m_passNo)), OldPhotoBytes);
 }
 
@@ -246,7 +246,7 @@ TEST_F(StoredVisitor, UpdateWithPhotoAndBrokenRuleChangesNothing) {
     visitor.SetPurpose({});
     visitor.SetImageFile(QStringLiteral("new.jpg"));
 
-    EXPECT_FALSE(visitor.UpdateVisitorRecord());
+    EXPECT_FALSE(visitor.UpdateVisitorRecord(StoredCheckIn(m_passNo)));
     EXPECT_EQ(visitor.ErrorMessage(), QStringLiteral("Purpose cannot be empty\r\n"));
     EXPECT_EQ(ReadBytes(PhotoPath(m_passNo)), OldPhotoBytes);
     EXPECT_EQ(ReadBytes(TempPath(QStringLiteral("new.jpg"))), PhotoBytes);
@@ -256,7 +256,7 @@ TEST_F(StoredVisitor, UpdateWithPhotoAndBrokenRuleChangesNothing) {
 TEST_F(StoredVisitor, UpdateWithMissingPhotoIsLoggedAndChangesNothing) {
     Visitor visitor = Edited();
     visitor.SetImageFile(QStringLiteral("gone.jpg"));
-    EXPECT_FALSE(visitor.UpdateVisitorRecord());
+    EXPECT_FALSE(visitor.UpdateVisitorRecord(StoredCheckIn(m_passNo)));
     EXPECT_EQ(StoredName(), QStringLiteral("Ann Lee"));
     EXPECT_TRUE(Folder().LogText().contains(QStringLiteral("\tUpdateVisitorRecord\t")));
 }
@@ -264,6 +264,7 @@ TEST_F(StoredVisitor, UpdateWithMissingPhotoIsLoggedAndChangesNothing) {
 // Another workstation deleted the visit while it was open for editing: the update says so and
 // stores no photo for a visit that is gone.
 TEST_F(StoredVisitor, UpdateOfADeletedVisitFailsAndStoresNothing) {
+    const QDateTime shown = StoredCheckIn(m_passNo);
     ASSERT_TRUE(DBManager().ExecuteNonQuery(
         QStringLiteral("DELETE FROM [VisitorRegister] WHERE [PassNo] = ?"), {m_passNo}));
     ASSERT_TRUE(QFile::remove(PhotoPath(m_passNo)));
@@ -271,7 +272,7 @@ TEST_F(StoredVisitor, UpdateOfADeletedVisitFailsAndStoresNothing) {
     Visitor visitor = Edited();
     visitor.SetImageFile(QStringLiteral("new.jpg"));
 
-    EXPECT_FALSE(visitor.UpdateVisitorRecord());
+    EXPECT_FALSE(visitor.UpdateVisitorRecord(shown));
     EXPECT_EQ(visitor.ErrorMessage(),
               QStringLiteral("Record does not exist. It might have been deleted!\r\n"));
     EXPECT_FALSE(QFile::exists(PhotoPath(m_passNo)));
@@ -279,9 +280,10 @@ TEST_F(StoredVisitor, UpdateOfADeletedVisitFailsAndStoresNothing) {
 }
 
 TEST_F(StoredVisitor, UpdateDatabaseFailureGivesTheTwoLineMessage) {
+    const QDateTime shown = StoredCheckIn(m_passNo);
     ASSERT_TRUE(QFile::remove(Folder().DatabaseFile()));
     Visitor visitor = Edited();
-    EXPECT_FALSE(visitor.UpdateVisitorRecord());
+    EXPECT_FALSE(visitor.UpdateVisitorRecord(shown));
     EXPECT_EQ(visitor.ErrorMessage(),
               QStringLiteral("An error occured while updating the record.\r\n"
                              "Restarting the application may solve the issue."));
@@ -290,7 +292,7 @@ TEST_F(StoredVisitor, UpdateDatabaseFailureGivesTheTwoLineMessage) {
 TEST_F(StoredVisitor, DeleteRemovesPhotoAndRow) {
     Visitor visitor;
     visitor.SetPassNo(m_passNo);
-    EXPECT_TRUE(visitor.DeleteVisitor());
+    EXPECT_TRUE(visitor.DeleteVisitor(StoredCheckIn(m_passNo)));
     EXPECT_TRUE(PassNumbers().isEmpty());
     EXPECT_FALSE(QFile::exists(PhotoPath(m_passNo)));
 }
@@ -330,7 +332,7 @@ TEST_F(VisitorFileNames, PhotoNameWithPathPartsReadsAndDeletesNothingOutside) {
         Visitor updated = ValidVisitor();
         updated.SetPassNo(QStringLiteral("0005"));
         updated.SetImageFile(name);
-        EXPECT_FALSE(updated.UpdateVisitorRecord());
+        EXPECT_FALSE(updated.UpdateVisitorRecord(StoredCheckIn(QStringLiteral("0005"))));
         EXPECT_EQ(updated.ErrorMessage(), refused);
         EXPECT_FALSE(QFile::exists(PhotoPath(QStringLiteral("0005"))));
 
@@ -347,7 +349,7 @@ TEST_F(VisitorFileNames, PassNumberWithPathPartsDeletesNothingOutside) {
 
     Visitor visitor;
     visitor.SetPassNo(QStringLiteral("../secret"));
-    EXPECT_FALSE(visitor.DeleteVisitor());
+    EXPECT_FALSE(visitor.DeleteVisitor(StoredCheckIn(QStringLiteral("../secret"))));
     EXPECT_EQ(ReadBytes(outside), PhotoBytes);
     // The photo step failed, so the row stays.
     EXPECT_EQ(PassNumbers(), QStringList{QStringLiteral("../secret")});

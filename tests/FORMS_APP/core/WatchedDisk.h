@@ -10,7 +10,8 @@
 // A file system layer of the test's own over the engine's default one, made the default itself:
 // every connection the process opens after Install goes through it, and so does every layer of
 // the program that is first used after it. Every call goes on to the default layer unchanged; a
-// test sees a write or a delete before it happens, and may fail a write or end the process at one.
+// test sees a write or a delete before it happens, and may fail a write or end the process at one,
+// or fail the folder sync after a delete.
 namespace WatchedDisk {
 
 enum class File { Database, Journal, Other };
@@ -22,6 +23,9 @@ struct Hooks {
     std::function<void(File file, const char* name)> afterWrite;
     // Before a file is deleted, with the engine's request to sync its folder afterwards.
     std::function<void(const char* name, int syncDirectory)> beforeDelete;
+    // After a file is gone, when the engine asked to sync its folder: a result other than
+    // SQLITE_OK is that sync's failure, as a share that drops out for a moment gives it.
+    std::function<int(const char* name)> afterFolderSync;
 };
 
 // What the layer does now; empty hooks do nothing.
@@ -87,7 +91,11 @@ inline int Delete(sqlite3_vfs* vfs, const char* name, int syncDirectory) {
         Current().beforeDelete(name, syncDirectory);
     }
     sqlite3_vfs* below = VfsLayer::Parent(vfs);
-    return below->xDelete(below, name, syncDirectory);
+    const int rc = below->xDelete(below, name, syncDirectory);
+    if (rc == SQLITE_OK && (syncDirectory & 1) != 0 && Current().afterFolderSync) {
+        return Current().afterFolderSync(name);
+    }
+    return rc;
 }
 
 } // namespace Detail

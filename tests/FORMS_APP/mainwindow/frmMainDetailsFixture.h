@@ -29,11 +29,14 @@
 // The details page's routines and fields, as the pop-up menus and the webcam buttons reach them.
 class frmMainDetailsAccess {
 public:
-    // What the Edit items of the two lists' menus do.
+    // What the Edit items of the two lists' menus do, on a list that shows the visit as stored.
     static void EditVisit(frmMain& main, const QString& passNo, bool fromSearch) {
+        Visitor shown;
+        shown.SetPassNo(passNo);
+        shown.LoadVisitor();
         main.blnEditFromSearch = fromSearch;
         main.EnableEditMode();
-        main.LoadVisitorForEdit(passNo);
+        main.LoadVisitorForEdit(passNo, shown.CheckedIn());
     }
     static void PrintPass(frmMain& main, const QString& passNo) { main.PrintPass(passNo); }
     static void ClearVisitorDetails(frmMain& main, bool newPassNo) {

@@ -356,6 +356,54 @@ TEST_F(frmMainListsTest, EntriesNeedASelectedRow) {
     EXPECT_EQ(CheckedOutOf("0001"), QString());
 }
 
+// After a check-out or delete no row is selected or current: Qt would make a neighbour both, and
+// the next right-click would offer that visit to a receptionist who never chose it.
+TEST_F(frmMainListsTest, RemovalLeavesNoRowChosen) {
+    const struct {
+        bool search;
+        const char* entry;
+        int rowsAfter;
+    } cases[] = {
+        {false, "mnuCheckout", 2},
+        {false, "mnuDelete", 2},
+        {true, "mnuSearchCheckout", 3},
+        {true, "mnuSearchDelete", 2},
+    };
+    frmMain& main = OpenWindow();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        Execute(QStringLiteral("DELETE FROM [VisitorRegister]"));
+        AddVisits({{"0001", "Ann", "2024-03-04 09:00:00"},
+                   {"0002", "Bob", "2024-03-04 10:00:00"},
+                   {"0003", "Cy", "2024-03-04 11:00:00"}});
+        QTreeView* list = c.search ? ResultsView() : CheckedInView();
+        if (c.search) {
+            main.EnableSearchMode();
+            Search();
+        } else {
+            main.EnableCheckedInListMode();
+        }
+        ClickRow(list, 1, Qt::LeftButton);
+        ASSERT_EQ(list->model()->index(1, 0).data().toString(), QStringLiteral("0002"));
+        MsgBox::ClearRecorded();
+        MsgBox::QueueAnswer(MsgBox::Result::Yes);
+        Trigger(c.entry);
+        ASSERT_EQ(MsgBox::Recorded().size(), 1U);
+        ASSERT_EQ(list->model()->rowCount(), c.rowsAfter);
+
+        EXPECT_TRUE(list->selectionModel()->selectedIndexes().isEmpty());
+        EXPECT_FALSE(list->currentIndex().isValid());
+        const QString hint = Panel(1);
+        MsgBox::ClearRecorded();
+        EXPECT_EQ(ClickRow(list, -1, Qt::RightButton), QString());
+        EXPECT_EQ(Panel(1), hint);
+        EXPECT_TRUE(MsgBox::Recorded().empty());
+        EXPECT_EQ(list->model()->rowCount(), c.rowsAfter);
+        EXPECT_EQ(CheckedOutOf("0001"), QString());
+        EXPECT_EQ(CheckedOutOf("0003"), QString());
+    }
+}
+
 // A double-click on either list opens the visit for editing.
 TEST_F(frmMainListsTest, DoubleClickEdits) {
     AddVisits({{"0001", "Ann", "2024-03-04 09:00:00"}});

@@ -270,6 +270,24 @@ void SqlCipherConnection::ExecuteScript(const QString& script) {
     }
 }
 
+QString SqlCipherConnection::Commit() {
+    try {
+        ExecuteScript(QStringLiteral("COMMIT;"));
+        return {};
+    } catch (const DatabaseError& error) {
+        // The engine asks for that sync only after deleting a journal, and a COMMIT deletes only
+        // its own, which is the commit point: every other failure comes before it. After that
+        // one the engine has left the transaction, so there is nothing to roll back.
+        if (error.Code() != SQLITE_IOERR_DIR_FSYNC || sqlite3_get_autocommit(m_db) == 0) {
+            throw;
+        }
+        return QStringLiteral("The change is stored, but the sync of its folder after the "
+                              "commit failed (") +
+               QString::fromStdString(error.what()) +
+               QStringLiteral("): it may not survive a power cut");
+    }
+}
+
 void SqlCipherConnection::Execute(const QString& statement, const QVariantList& parameters) {
     Query(statement, parameters);
 }

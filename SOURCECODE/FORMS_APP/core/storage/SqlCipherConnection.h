@@ -31,6 +31,11 @@ public:
     // Runs a script of one or more statements separated by ";": for the schema scripts of the
     // installation, the key and transactions, never for a text that holds values.
     void ExecuteScript(const QString& script);
+    // Ends the write transaction with COMMIT; raises when the change was not stored. The commit
+    // point is the journal's deletion: when only the folder sync after it fails, the change is
+    // stored and the connection out of its transaction, but a power cut may still undo it. That
+    // answers why, for the log; "" when the commit is durable.
+    [[nodiscard]] QString Commit();
     // Runs exactly one statement with values bound to its "?" placeholders; a second statement
     // after ";", an empty text or a NUL character is refused.
     void Execute(const QString& statement, const QVariantList& parameters);
