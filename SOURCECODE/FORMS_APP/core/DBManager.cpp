@@ -1,6 +1,5 @@
 #include "DBManager.h"
 
-#include "DatabaseIndexes.h"
 #include "Settings.h"
 #include "VisitPurge.h"
 #include "basCommon.h"
@@ -300,17 +299,19 @@ bool DBManager::PurgeVisits(const QString& safetyCopy, const QString& lastSecond
             statement = purge.FailedStatement();
             throw;
         }
+        // Values only the purged visits carried leave the lists, and a list that a write outside
+        // its triggers left wrong is corrected. Readers skip the rows at 0 anyway, so a failure
+        // here is logged and the purge still done.
+        try {
+            purge.TidyValueLists();
+        } catch (const std::exception& error) {
+            basCommon::WriteLog(DescriptionOf(error), QStringLiteral("PurgeVisits"),
+                                QStringLiteral("value lists"));
+        }
     } catch (const std::exception& error) {
         strLastError = DescriptionOf(error);
         basCommon::WriteLog(strLastError, QStringLiteral("ExecuteNonQuery"), statement);
         return false;
-    }
-    // Values only the purged visits carried leave the lists. Readers skip them anyway, so a
-    // failure here is logged and the purge still done.
-    if (DatabaseIndexes::HasValueLists(strDatabaseName)) {
-        DBManager cleanup;
-        cleanup.SetDatabaseName(strDatabaseName);
-        cleanup.ExecuteInOneTransaction(DatabaseIndexes::RemoveUnusedValues());
     }
     return true;
 }

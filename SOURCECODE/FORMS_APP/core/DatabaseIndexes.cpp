@@ -3,8 +3,10 @@
 #include "DBManager.h"
 #include "Settings.h"
 #include "basCommon.h"
+#include "storage/CoreError.h"
 #include "storage/SqlCipherConnection.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -19,12 +21,18 @@ namespace {
 
 constexpr const char* NamePairs = "IX_VisitorRegister_CheckedInNameCompany";
 
+// The indexes of older versions that held what the lists and the look-up's index now hold: a
+// register whose migration has not got through still has them.
+constexpr const char* OlderCompanies = "IX_VisitorRegister_Company";
+constexpr const char* OlderToMeetDepartments = "IX_VisitorRegister_ToMeetDepartment";
+constexpr const char* OlderNamePairs = "IX_VisitorRegister_NameCompany";
+
 // Made by earlier versions; dropped at start when present. The company and (to meet,
 // department) indexes gave way to value lists.
 const QStringList& Obsolete() {
-    static const QStringList names = {QStringLiteral("IX_VisitorRegister_NameCompany"),
-                                      QStringLiteral("IX_VisitorRegister_Company"),
-                                      QStringLiteral("IX_VisitorRegister_ToMeetDepartment")};
+    static const QStringList names = {QString::fromLatin1(OlderNamePairs),
+                                      QString::fromLatin1(OlderCompanies),
+                                      QString::fromLatin1(OlderToMeetDepartments)};
     return names;
 }
 
@@ -58,6 +66,8 @@ const char* const Triggers[] = {OnInsert,
                                 NoteReplacedOnUpdate,
                                 CountReplacedOnInsert,
                                 CountReplacedOnUpdate};
+// The triggers that keep the lists counted; the others count out a replaced visit.
+const char* const Counting[] = {OnInsert, OnDelete, OnUpdate};
 
 // A REPLACE conflict (INSERT OR REPLACE, REPLACE INTO, UPDATE OR REPLACE of a pass number)
 // removes the visit that holds the pass number without its delete trigger. A BEFORE trigger,
@@ -65,11 +75,6 @@ const char* const Triggers[] = {OnInsert,
 // same row counts out those whose visit is gone. Where the conflict is resolved otherwise (OR
 // IGNORE, OR FAIL) no AFTER trigger runs, and the next BEFORE trigger forgets the note.
 constexpr const char* Replaced = "VisitorRegisterReplaced";
-
-// The oldest indexes' stand-ins for the lists: a register whose migration has not got through
-// still has them.
-constexpr const char* OlderCompanies = "IX_VisitorRegister_Company";
-constexpr const char* OlderToMeetDepartments = "IX_VisitorRegister_ToMeetDepartment";
 
 QString Column(const QString& row, const QString& column) {
     return (row.isEmpty() ? QString() : row + u'.') + u'[' + column + u']';
@@ -324,19 +329,33 @@ QStringList MakeValueLists() {
     return statements + CreateTriggers();
 }
 
-// The lists of the version before the schema version, kept by its three triggers.
-bool HasEarlierLists(const QSet<QString>& names) {
+// A list is complete with the triggers that keep it counted, as the version before the schema
+// version made them; what counts out a replaced visit came later and a reading needs it not.
+bool CompleteList(const QSet<QString>& names, const List& list) {
     const auto has = [&names](const char* name) {
         return names.contains(QString::fromLatin1(name));
     };
+    return has(list.table) && std::all_of(std::begin(Counting), std::end(Counting), has);
+}
+
+const List* ListNamed(const QString& table) {
+    for (const List& list : Lists()) {
+        if (table == QString::fromLatin1(list.table)) {
+            return &list;
+        }
+    }
+    throw CoreError(QStringLiteral("No value list is named ") + table);
+}
+
+// The lists of the version before the schema version, kept by its three triggers.
+bool HasEarlierLists(const QSet<QString>& names) {
     return std::all_of(Lists().begin(), Lists().end(),
-                       [&has](const List& list) { return has(list.table); }) &&
-           has(OnInsert) && has(OnDelete) && has(OnUpdate);
+                       [&names](const List& list) { return CompleteList(names, list); });
 }
 
 // Those lists gain the notes of replaced visits. They are not counted again: on a million
 // visits that holds the write lock for many seconds, longer than other desks wait to check in,
-// and only a REPLACE run in the shell can have left a count wrong.
+// and only a REPLACE run in the shell can have left a count wrong, which the next purge corrects.
 QStringList AddReplacedNotes() {
     QStringList statements;
     for (const char* trigger : {OnDelete, NoteReplacedOnInsert, NoteReplacedOnUpdate,
@@ -380,25 +399,43 @@ QStringList MigrationStatements(const QSet<QString>& names, int version) {
     return statements;
 }
 
-// The registers this process has seen with their lists, by file.
-class SeenLists final {
+// The lists, triggers and indexes that no version drops, by file, as this process has seen them.
+class SeenNames final {
 public:
-    static bool Contains(const QString& file) {
+    static bool Contains(const QString& file, const QString& name) {
         const std::lock_guard lock(s_mutex);
-        return Files().contains(file);
+        return Files().value(file).contains(name);
     }
-    static void Insert(const QString& file) {
+    static void Insert(const QString& file, const QSet<QString>& names) {
         const std::lock_guard lock(s_mutex);
-        Files().insert(file);
+        Files()[file] += names;
     }
 
 private:
-    static QSet<QString>& Files() {
-        static QSet<QString> files;
+    static QHash<QString, QSet<QString>>& Files() {
+        static QHash<QString, QSet<QString>> files;
         return files;
     }
     static inline std::mutex s_mutex;
 };
+
+QSet<QString> Lasting(const QSet<QString>& names) {
+    QSet<QString> lasting;
+    for (const QString& name : ValueListObjects() + QStringList{QString::fromLatin1(NamePairs)}) {
+        if (names.contains(name)) {
+            lasting.insert(name);
+        }
+    }
+    return lasting;
+}
+
+// A source the register holds: a list with its triggers, or an index.
+bool Holds(const QSet<QString>& names, const Source& source) {
+    if (!source.list.isEmpty()) {
+        return CompleteList(names, *ListNamed(source.list));
+    }
+    return names.contains(source.index);
+}
 
 // The file a DBManager of that name opens.
 QString DatabaseFile(const QString& databaseName) {
@@ -411,6 +448,69 @@ QString DatabaseFile(const QString& databaseName) {
 
 int UserVersion(SqlCipherConnection& connection) {
     return connection.Query(QStringLiteral("PRAGMA user_version"), {}).Field(0).toInt();
+}
+
+// The first of the candidates, in order of preference, that the register holds; none when it
+// holds none. The first one, a list or an index no version drops, is taken without a look-up once
+// this process has seen it.
+Source FirstHeld(const QString& databaseName, const std::vector<Source>& candidates) {
+    const QString file = DatabaseFile(databaseName);
+    const Source& first = candidates.front();
+    const QStringList firstNames =
+        first.list.isEmpty()
+            ? QStringList{first.index}
+            : QStringList{first.list, QString::fromLatin1(OnInsert), QString::fromLatin1(OnDelete),
+                          QString::fromLatin1(OnUpdate)};
+    if (std::all_of(firstNames.begin(), firstNames.end(),
+                    [&file](const QString& name) { return SeenNames::Contains(file, name); })) {
+        return first;
+    }
+    bool read = false;
+    const QSet<QString> names = SchemaNames(databaseName, read);
+    if (!read) {
+        throw CoreError(QStringLiteral("The value lists of the database could not be looked up"));
+    }
+    SeenNames::Insert(file, Lasting(names));
+    for (const Source& candidate : candidates) {
+        if (Holds(names, candidate)) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+// The columns of a list, each quoted, with a prefix.
+QString Columns(const List& list, const QString& row) {
+    QStringList columns;
+    for (const QString& column : list.columns) {
+        columns.append(Column(row, column));
+    }
+    return columns.join(QStringLiteral(", "));
+}
+
+// What tells a value from most others at the cost of a few characters' look-up: with the number
+// of visits, the sums of these catch a count moved from one value to another.
+QStringList Signature(const List& list) {
+    QStringList marks;
+    for (const QString& column : list.columns) {
+        const QString value = Column({}, column);
+        marks.append(QStringLiteral("length(") + value + u')');
+        marks.append(QStringLiteral("unicode(") + value + u')');
+        marks.append(QStringLiteral("unicode(substr(") + value + QStringLiteral(", -1))"));
+    }
+    return marks;
+}
+
+// The fix rows ?1 to ?2 that hold the list row's values.
+QString FixOf(const List& list, const QString& row) {
+    QStringList same;
+    for (const QString& column : list.columns) {
+        same.append(Column(QStringLiteral("[f]"), column) + QStringLiteral(" = ") +
+                    Column(row, column));
+    }
+    return QStringLiteral("temp.[") + QString::fromLatin1(ListFixes) +
+           QStringLiteral("] AS [f] WHERE [f].[Row] BETWEEN ?1 AND ?2 AND ") +
+           same.join(QStringLiteral(" AND "));
 }
 
 } // namespace
@@ -445,37 +545,6 @@ QStringList Statements() {
     return statements;
 }
 
-QString CoveringPairs(const QString& column1, const QString& column2) {
-    const auto is = [](const QString& column, const char16_t* name) {
-        return column.compare(name, Qt::CaseInsensitive) == 0;
-    };
-    if (is(column1, u"Name") && is(column2, u"Company")) {
-        return QString::fromLatin1(NamePairs);
-    }
-    if (is(column1, u"ToMeet") && is(column2, u"Department")) {
-        return QString::fromLatin1(OlderToMeetDepartments);
-    }
-    return {};
-}
-
-QString DistinctValuesIndex(const QString& column) {
-    const auto is = [&column](const char16_t* name) {
-        return column.compare(name, Qt::CaseInsensitive) == 0;
-    };
-    if (is(u"Company")) {
-        return QString::fromLatin1(OlderCompanies);
-    }
-    if (is(u"ToMeet")) {
-        return QString::fromLatin1(OlderToMeetDepartments);
-    }
-    for (const char16_t* own : {u"VisitorType", u"Purpose", u"Department"}) {
-        if (is(own)) {
-            return QStringLiteral("IX_VisitorRegister_") + QString::fromUtf16(own);
-        }
-    }
-    return {};
-}
-
 QStringList ValueListStatements() {
     QStringList statements{CreateReplacedTable()};
     for (const List& list : Lists()) {
@@ -505,36 +574,140 @@ QString PairList(const QString& column1, const QString& column2) {
     return {};
 }
 
-QStringList RemoveUnusedValues() {
-    QStringList statements;
-    for (const List& list : Lists()) {
-        statements.append(QStringLiteral("DELETE FROM [") + QString::fromLatin1(list.table) +
-                          QStringLiteral("] WHERE [Visits] <= 0"));
-    }
-    return statements;
-}
-
 bool HasValueLists(const QString& databaseName) {
     bool read = false;
     const QSet<QString> names = SchemaNames(databaseName, read);
     return read && HoldsEveryList(names);
 }
 
-ListsState ValueListsOf(const QString& databaseName) {
-    const QString file = DatabaseFile(databaseName);
-    if (SeenLists::Contains(file)) {
-        return ListsState::Present;
+Source ValuesSource(const QString& column, const QString& databaseName) {
+    const auto is = [&column](const char16_t* name) {
+        return column.compare(name, Qt::CaseInsensitive) == 0;
+    };
+    for (const char16_t* own : {u"VisitorType", u"Purpose", u"Department"}) {
+        if (is(own)) {
+            // Every version made these.
+            return {{}, QStringLiteral("IX_VisitorRegister_") + QString::fromUtf16(own)};
+        }
     }
-    bool read = false;
-    const QSet<QString> names = SchemaNames(databaseName, read);
-    if (!read) {
-        return ListsState::Unknown;
+    const QString list = ValueList(column);
+    if (is(u"Company")) {
+        return FirstHeld(databaseName, {{list, {}}, {{}, QString::fromLatin1(OlderCompanies)}});
     }
-    if (!HoldsEveryList(names)) {
-        return ListsState::Absent;
+    if (is(u"ToMeet")) {
+        // Led by the person to meet, so its values can be stepped through as well.
+        return FirstHeld(databaseName,
+                         {{list, {}}, {{}, QString::fromLatin1(OlderToMeetDepartments)}});
     }
-    SeenLists::Insert(file);
-    return ListsState::Present;
+    return {};
+}
+
+Source PairsSource(const QString& column1, const QString& column2, const QString& databaseName) {
+    const auto are = [&column1, &column2](const char16_t* first, const char16_t* second) {
+        return column1.compare(first, Qt::CaseInsensitive) == 0 &&
+               column2.compare(second, Qt::CaseInsensitive) == 0;
+    };
+    if (are(u"Name", u"Company")) {
+        return FirstHeld(databaseName, {{{}, QString::fromLatin1(NamePairs)},
+                                        {{}, QString::fromLatin1(OlderNamePairs)}});
+    }
+    if (are(u"ToMeet", u"Department")) {
+        return FirstHeld(databaseName, {{PairList(column1, column2), {}},
+                                        {{}, QString::fromLatin1(OlderToMeetDepartments)}});
+    }
+    return {};
+}
+
+QStringList CompleteLists(SqlCipherConnection& connection) {
+    const QSet<QString> names = NamesOf(connection.Query(SchemaQuery(), {}));
+    QStringList tables;
+    for (const List& list : Lists()) {
+        if (CompleteList(names, list)) {
+            tables.append(QString::fromLatin1(list.table));
+        }
+    }
+    return tables;
+}
+
+QString ListsDifferingQuery(const QStringList& tables) {
+    // One pass over the visits for every list.
+    QStringList counted;
+    QStringList differing;
+    for (int i = 0; i < tables.size(); ++i) {
+        const List& list = *ListNamed(tables.at(i));
+        const QString table = u'[' + tables.at(i) + u']';
+        const QStringList marks = QStringList{QStringLiteral("1")} + Signature(list);
+        QStringList differs;
+        for (int m = 0; m < marks.size(); ++m) {
+            const QString name = QStringLiteral("[v%1_%2]").arg(i).arg(m);
+            counted.append(QStringLiteral("total(CASE WHEN ") + Listed(list, {}) +
+                           QStringLiteral(" THEN ") + marks.at(m) + QStringLiteral(" END) AS ") +
+                           name);
+            differs.append(QStringLiteral("(SELECT total([Visits] * ") + marks.at(m) +
+                           QStringLiteral(") FROM ") + table + QStringLiteral(") <> ") + name);
+        }
+        differing.append(differs.join(QStringLiteral(" OR ")));
+    }
+    return QStringLiteral("SELECT ") + differing.join(QStringLiteral(", ")) +
+           QStringLiteral(" FROM (SELECT ") + counted.join(QStringLiteral(", ")) +
+           QStringLiteral(" FROM [VisitorRegister])");
+}
+
+QString ListDifferencesQuery(const QString& table) {
+    const List& list = *ListNamed(table);
+    const QString columns = Columns(list, {});
+    // Each listed visit takes one off its value's count: what is left is the difference.
+    return QStringLiteral("SELECT ") + columns +
+           QStringLiteral(", sum([Difference]) FROM (SELECT ") + columns +
+           QStringLiteral(", [Visits] AS [Difference] FROM [") + table +
+           QStringLiteral("] UNION ALL SELECT ") + columns +
+           QStringLiteral(", -1 FROM [VisitorRegister] WHERE ") + Listed(list, {}) +
+           QStringLiteral(") GROUP BY ") + columns +
+           QStringLiteral(" HAVING sum([Difference]) <> 0");
+}
+
+QStringList ListFixesTable(const QString& table) {
+    const List& list = *ListNamed(table);
+    const QString fixes = QStringLiteral("temp.[") + QString::fromLatin1(ListFixes) + u']';
+    // Columns without a type keep each value as the copy holds it.
+    return {QStringLiteral("DROP TABLE IF EXISTS ") + fixes,
+            QStringLiteral("CREATE TEMP TABLE [") + QString::fromLatin1(ListFixes) +
+                QStringLiteral("] ([Row] INTEGER PRIMARY KEY, ") + Columns(list, {}) +
+                QStringLiteral(", [Difference])"),
+            QStringLiteral("CREATE INDEX temp.[") + QString::fromLatin1(ListFixes) +
+                QStringLiteral("Values] ON [") + QString::fromLatin1(ListFixes) +
+                QStringLiteral("] (") + Columns(list, {}) + u')'};
+}
+
+QStringList ApplyListFixes(const QString& table) {
+    const List& list = *ListNamed(table);
+    const QString quoted = u'[' + table + u']';
+    const QString fixes = QStringLiteral("temp.[") + QString::fromLatin1(ListFixes) + u']';
+    QStringList within;
+    for (const QString& column : list.columns) {
+        // Each key column among the fixes' values, so the list is read by its key.
+        within.append(Column({}, column) + QStringLiteral(" IN (SELECT ") + Column({}, column) +
+                      QStringLiteral(" FROM ") + fixes +
+                      QStringLiteral(" WHERE [Row] BETWEEN ?1 AND ?2)"));
+    }
+    return {
+        // A value the list lost comes back at 0 first, as the triggers add one.
+        QStringLiteral("INSERT INTO ") + quoted + QStringLiteral(" SELECT ") +
+            Columns(list, QStringLiteral("[f]")) + QStringLiteral(", 0 FROM ") + fixes +
+            QStringLiteral(
+                " AS [f] WHERE [f].[Row] BETWEEN ?1 AND ?2 AND NOT EXISTS (SELECT 1 FROM ") +
+            quoted + QStringLiteral(" WHERE ") + SameValues(list, QStringLiteral("[f]")) + u')',
+        QStringLiteral("UPDATE ") + quoted +
+            QStringLiteral(" SET [Visits] = [Visits] - (SELECT [f].[Difference] FROM ") +
+            FixOf(list, quoted) + QStringLiteral(") WHERE ") +
+            within.join(QStringLiteral(" AND ")) + QStringLiteral(" AND EXISTS (SELECT 1 FROM ") +
+            FixOf(list, quoted) + u')',
+    };
+}
+
+QString RemoveUnusedValues(const QString& table) {
+    return QStringLiteral("DELETE FROM [") + QString::fromLatin1(ListNamed(table)->table) +
+           QStringLiteral("] WHERE [Visits] <= 0");
 }
 
 Migration Migrate(const QString& databaseName) {
@@ -588,7 +761,9 @@ Migration Migrate(const QString& databaseName) {
         }
     }
     if (outcome != Migration::Newer) {
-        SeenLists::Insert(DatabaseFile(databaseName));
+        // Everything is there now: the readings need no look-up.
+        const QStringList made = ValueListObjects() + QStringList{QString::fromLatin1(NamePairs)};
+        SeenNames::Insert(DatabaseFile(databaseName), QSet<QString>(made.begin(), made.end()));
     }
     return outcome;
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class SqlCipherConnection;
+
 // The indexes the program's queries need on a register of a million visits, in one place: the
 // installation data tool creates them with the tables, and start-up adds those an older register
 // lacks. Plain columns and expressions only, with no collation of our own, so the sqlcipher shell
@@ -12,17 +14,13 @@ namespace DatabaseIndexes {
 // One "CREATE INDEX IF NOT EXISTS" statement an index.
 QStringList Statements();
 
-// The index that covers the distinct pairs of the two columns, for a look-up to name, since the
-// planner would otherwise read the table; "" when no index covers them. The (to meet,
-// department) pairs have a value list; their index is an older version's.
-QString CoveringPairs(const QString& column1, const QString& column2);
-
 // Value lists. Where most visitors bring a value of their own (hundreds of thousands of
 // companies, tens of thousands of persons to meet), an index in value order over every visit
 // has most of its pages rewritten by every short transaction of a purge. These tables hold each
 // value once, with the number of visits that carry it, kept by triggers on the register for
 // every writer (the sqlcipher shell too); a value whose count fell to 0 is no longer in the
-// register, and the purge removes such rows.
+// register. The purge removes such rows, and corrects a list that a write outside the triggers
+// left wrong.
 //
 // The tables and triggers, for a new register ("IF NOT EXISTS").
 QStringList ValueListStatements();
@@ -31,22 +29,44 @@ QStringList ValueListStatements();
 QString ValueList(const QString& column);
 // The list of the distinct pairs of two columns, as ValueList; "" when the pair has none.
 QString PairList(const QString& column1, const QString& column2);
-// The statements that remove the rows of values no visit carries any more.
-QStringList RemoveUnusedValues();
 // True when the named database (the configured one when empty) holds every value list.
 bool HasValueLists(const QString& databaseName = QString());
 
-// What a reader may take from the named database (the configured one when empty): its value
-// lists; none, so the indexes of an older version are its way (a register whose migration has
-// not got through yet); or nothing, since its schema could not be read, and a reading without
-// the lists could meet a register with no index behind it. A process that has seen the lists
-// remembers them, so a reading costs no look-up of its own.
-enum class ListsState { Present, Absent, Unknown };
-ListsState ValueListsOf(const QString& databaseName = QString());
-// The index an older version stepped through for the distinct values of a column that now has
-// a value list, and for the other columns their own index; "" when none is known.
-QString DistinctValuesIndex(const QString& column);
+// Where a reading finds the distinct values of a column, or the distinct pairs of two columns:
+// the value list when the register holds it with the triggers that keep it counted, else an
+// index that holds them, which the reading names; neither when the register has none, since
+// reading without an index behind it would read every visit. Chosen by what the register holds,
+// not by its version, so a desk whose start could not migrate the register reads on.
+struct Source {
+    QString list;
+    QString index;
+};
+// For the named database (the configured one when empty). Raises CoreError when its schema could
+// not be read. A process remembers the lists and indexes it has seen that no version drops, so a
+// reading costs no look-up of its own once the register has them.
+Source ValuesSource(const QString& column, const QString& databaseName = QString());
+Source PairsSource(const QString& column1, const QString& column2,
+                   const QString& databaseName = QString());
 
+// The purge's check of the lists against the visits. The triggers move a list's count and the
+// visits' count together, so what a write outside them left wrong (a REPLACE through the row
+// number in the shell fires none) stays the same difference until it is corrected.
+//
+// The value lists that the database on the connection holds with their triggers.
+QStringList CompleteLists(SqlCipherConnection& connection);
+// One row with a column for each of those lists: 1 where its total of visits, or of a few
+// characters' codes and lengths of their values, differs from what counting the visits gives.
+QString ListsDifferingQuery(const QStringList& tables);
+// The list's values whose count differs from the visits': the key columns, then the count less
+// the visits' count.
+QString ListDifferencesQuery(const QString& table);
+// The table in memory for those rows, numbered from 1 in [Row], and its index.
+constexpr const char* ListFixes = "ValueListFixes";
+QStringList ListFixesTable(const QString& table);
+// Corrects the list by the rows ?1 to ?2 of that table.
+QStringList ApplyListFixes(const QString& table);
+// Removes the list's rows of values no visit carries any more.
+QString RemoveUnusedValues(const QString& table);
 // The version of the schema this program makes and reads, kept in the register's
 // user_version; a register of an earlier version has 0. Every desk on one register runs one
 // version.

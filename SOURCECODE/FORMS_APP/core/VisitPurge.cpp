@@ -1,5 +1,6 @@
 #include "VisitPurge.h"
 
+#include "DatabaseIndexes.h"
 #include "basCommon.h"
 #include "storage/DatabaseError.h"
 
@@ -9,6 +10,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -24,6 +26,9 @@ constexpr unsigned long PauseMs = 50;
 // The visits one statement deletes: small enough that the clock ends a transaction close to its
 // target.
 constexpr int BatchVisits = 2000;
+// The values of a list one transaction corrects: each is a row of the list, so even a list that
+// lost every row comes back in transactions of a few milliseconds.
+constexpr qint64 FixesPerTransaction = 5000;
 // The pages one batch changes stay in memory until its commit: spilling them earlier would
 // lock other workstations out of reading.
 constexpr const char* CacheSize = "PRAGMA main.cache_size = -131072;";
@@ -65,7 +70,9 @@ void VisitPurge::Finalize::operator()(sqlite3_stmt* statement) const {
 VisitPurge::VisitPurge(SqlCipherConnection& connection, const QString& safetyCopy,
                        const QString& key)
     : m_connection(connection)
-    , m_copy(safetyCopy, key, SqlCipherConnection::Mode::ReadOnly) {
+    , m_copy(safetyCopy, key, SqlCipherConnection::Mode::ReadOnly)
+    , m_safetyCopy(safetyCopy)
+    , m_key(key) {
     m_connection.ExecuteScript(QString::fromLatin1(CacheSize));
     const RecordSet columns =
         m_connection.Query(QStringLiteral("PRAGMA main.table_info([VisitorRegister])"), {});
@@ -226,6 +233,10 @@ double VisitPurge::DeleteForAWhile(const QString& lastSecond, qint64 deletingMs,
 }
 
 void VisitPurge::DeleteUpTo(const QString& lastSecond) {
+    if (!m_listCheck.valid()) {
+        // Beside the deletes: it reads the copy alone.
+        m_listCheck = std::async(std::launch::async, &VisitPurge::CheckLists, m_safetyCopy, m_key);
+    }
     const QByteArray last = lastSecond.toUtf8();
     sqlite3_reset(m_copyRows.get());
     sqlite3_bind_text(m_copyRows.get(), 1, last.constData(), static_cast<int>(last.size()),
@@ -252,4 +263,148 @@ void VisitPurge::DeleteUpTo(const QString& lastSecond) {
         throw;
     }
     sqlite3_reset(m_copyRows.get());
+}
+
+void VisitPurge::InWriteTransaction(const std::function<void()>& steps) {
+    sqlite3* db = m_connection.Handle();
+    m_connection.ExecuteScript(QStringLiteral("BEGIN IMMEDIATE;"));
+    try {
+        steps();
+        const QString notDurable = m_connection.Commit();
+        if (!notDurable.isEmpty()) {
+            // Stored all the same; the next purge counts again what a power cut undid.
+            basCommon::WriteLog(notDurable, QStringLiteral("ExecuteNonQuery"),
+                                QStringLiteral("COMMIT"));
+        }
+    } catch (const DatabaseError&) {
+        if (sqlite3_get_autocommit(db) == 0) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        throw;
+    }
+}
+
+VisitPurge::ListCheck VisitPurge::CheckLists(const QString& safetyCopy, const QString& key) {
+    SqlCipherConnection copy(safetyCopy, key, SqlCipherConnection::Mode::ReadOnly);
+    ListCheck check;
+    check.complete = DatabaseIndexes::CompleteLists(copy);
+    if (check.complete.isEmpty()) {
+        return check;
+    }
+    // One pass over the visits for every list, and the values of a list only where its totals
+    // differ: that counting sorts every visit.
+    const RecordSet differing =
+        copy.Query(DatabaseIndexes::ListsDifferingQuery(check.complete), {});
+    for (int i = 0; i < check.complete.size(); ++i) {
+        if (differing.Field(i).toInt() != 0) {
+            const QString& table = check.complete.at(i);
+            check.differences.emplace_back(
+                table, copy.Query(DatabaseIndexes::ListDifferencesQuery(table), {}));
+        }
+    }
+    return check;
+}
+
+void VisitPurge::LoadListFixes(const QString& table, const RecordSet& differences) {
+    sqlite3* db = m_connection.Handle();
+    for (const QString& statement : DatabaseIndexes::ListFixesTable(table)) {
+        m_connection.ExecuteScript(statement + u';');
+    }
+    const int columns = differences.FieldCount();
+    QString insert = QStringLiteral("INSERT INTO temp.[") +
+                     QString::fromLatin1(DatabaseIndexes::ListFixes) +
+                     QStringLiteral("] VALUES (NULL");
+    for (int c = 0; c < columns; ++c) {
+        insert += QStringLiteral(", ?");
+    }
+    const Statement add = Prepare(db, insert + u')');
+    // As LoadBatch: one transaction of the table in memory alone.
+    m_connection.ExecuteScript(QStringLiteral("SAVEPOINT [fixes];"));
+    try {
+        for (int row = 0; row < differences.RecordCount(); ++row) {
+            for (int c = 0; c < columns; ++c) {
+                // Each value as the copy holds it, so it meets its row of the list.
+                const std::string_view bytes = differences.Bytes(row, c);
+                switch (differences.Type(row, c)) {
+                case RecordSet::CellType::Null:
+                    sqlite3_bind_null(add.get(), c + 1);
+                    break;
+                case RecordSet::CellType::Text:
+                    sqlite3_bind_text(add.get(), c + 1, bytes.data(),
+                                      static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+                    break;
+                case RecordSet::CellType::Blob:
+                    sqlite3_bind_blob(add.get(), c + 1, bytes.data(),
+                                      static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+                    break;
+                case RecordSet::CellType::Float:
+                    sqlite3_bind_double(add.get(), c + 1, differences.Value(row, c).toDouble());
+                    break;
+                case RecordSet::CellType::Integer:
+                    sqlite3_bind_int64(add.get(), c + 1, differences.Value(row, c).toLongLong());
+                    break;
+                }
+            }
+            Run(db, add.get());
+        }
+        m_connection.ExecuteScript(QStringLiteral("RELEASE [fixes];"));
+    } catch (const DatabaseError&) {
+        sqlite3_exec(db, "ROLLBACK TO [fixes]; RELEASE [fixes];", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void VisitPurge::CorrectList(const QString& table, const RecordSet& differences) {
+    LoadListFixes(table, differences);
+    const qint64 fixes = differences.RecordCount();
+    sqlite3* db = m_connection.Handle();
+    std::vector<Statement> steps;
+    for (const QString& step : DatabaseIndexes::ApplyListFixes(table)) {
+        steps.push_back(Prepare(db, step));
+    }
+    // A difference stays what it was at the copy whatever the triggers counted since, so the
+    // values can be corrected a few thousand at a time with check-ins between.
+    for (qint64 first = 1; first <= fixes; first += FixesPerTransaction) {
+        if (first > 1) {
+            QThread::msleep(PauseMs);
+        }
+        InWriteTransaction([&] {
+            for (const Statement& step : steps) {
+                sqlite3_bind_int64(step.get(), 1, first);
+                sqlite3_bind_int64(step.get(), 2, first + FixesPerTransaction - 1);
+                Run(db, step.get());
+            }
+        });
+    }
+    steps.clear();
+    m_connection.ExecuteScript(QStringLiteral("DROP TABLE temp.[") +
+                               QString::fromLatin1(DatabaseIndexes::ListFixes) +
+                               QStringLiteral("];"));
+}
+
+void VisitPurge::TidyValueLists() {
+    const ListCheck check =
+        m_listCheck.valid() ? m_listCheck.get() : CheckLists(m_safetyCopy, m_key);
+    // Only lists the copy and the register both hold with their triggers: a list without them
+    // follows no visit, and no reading takes it.
+    const QStringList inRegister = DatabaseIndexes::CompleteLists(m_connection);
+    QStringList tables;
+    for (const QString& table : check.complete) {
+        if (inRegister.contains(table)) {
+            tables.append(table);
+        }
+    }
+    for (const auto& [table, differences] : check.differences) {
+        if (tables.contains(table)) {
+            CorrectList(table, differences);
+        }
+    }
+    if (tables.isEmpty()) {
+        return;
+    }
+    InWriteTransaction([&] {
+        for (const QString& table : tables) {
+            m_connection.ExecuteScript(DatabaseIndexes::RemoveUnusedValues(table) + u';');
+        }
+    });
 }

@@ -5,7 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <future>
 #include <memory>
+#include <utility>
+#include <vector>
 
 struct sqlite3_stmt;
 
@@ -30,6 +34,13 @@ public:
     // holds unchanged. Raises DatabaseError when a step fails; the transactions before it stay
     // committed, and Deleted and LastCheckedIn tell what they did.
     void DeleteUpTo(const QString& lastSecond);
+
+    // Afterwards: corrects each value list whose count the copy shows differing from its visits
+    // (a write outside the lists' triggers), and removes the rows of values no visit carries any
+    // more. The counting reads the copy, on a connection of its own while DeleteUpTo deletes, so
+    // it holds nothing in the register and adds little to the purge's time; the corrections go
+    // in short write transactions. Raises DatabaseError when a step fails.
+    void TidyValueLists();
 
     // The statement of one batch, for the log.
     QString DeleteStatement() const { return m_delete; }
@@ -57,6 +68,18 @@ private:
     // share of the transaction spent deleting. maxBatches 0 sets no limit.
     double DeleteForAWhile(const QString& lastSecond, qint64 deletingMs, int maxBatches);
     static QString BuildDeleteStatement(const QStringList& columns);
+    // The lists the copy holds with their triggers, and the values of those that differ from
+    // the copy's visits.
+    struct ListCheck {
+        QStringList complete;
+        std::vector<std::pair<QString, RecordSet>> differences;
+    };
+    static ListCheck CheckLists(const QString& safetyCopy, const QString& key);
+    // Puts the list's differences into a table in memory.
+    void LoadListFixes(const QString& table, const RecordSet& differences);
+    void CorrectList(const QString& table, const RecordSet& differences);
+    // Runs the steps in one write transaction, rolled back when one fails.
+    void InWriteTransaction(const std::function<void()>& steps);
 
     SqlCipherConnection& m_connection;
     SqlCipherConnection m_copy;
@@ -72,4 +95,7 @@ private:
     QString m_batchEnd;
     qint64 m_deleted = 0;
     QString m_lastCheckedIn;
+    QString m_safetyCopy;
+    QString m_key;
+    std::future<ListCheck> m_listCheck;
 };

@@ -249,45 +249,26 @@ std::optional<QStringList> QuotedValueList(const QString& text) {
     return values;
 }
 
-// True when the column's values come from the register's value lists; false when the register
-// still has an older version's index instead. Raises when the schema could not be read: a
-// reading beside the lists could meet a register with no index behind it and step through
-// every visit.
-bool FromValueLists(const QString& list) {
-    if (list.isEmpty()) {
-        return false;
-    }
-    switch (DatabaseIndexes::ValueListsOf()) {
-    case DatabaseIndexes::ListsState::Present:
-        return true;
-    case DatabaseIndexes::ListsState::Absent:
-        return false;
-    case DatabaseIndexes::ListsState::Unknown:
-        break;
-    }
-    throw CoreError(QStringLiteral("The value lists of the database could not be looked up"));
-}
-
 // The distinct non-empty values of a column above a bound, in binary order; the LIMIT stops the
-// reading early (-1 reads them all). From the column's value list where it has one; otherwise by
-// a skip-scan over the column's index: each step seeks the next larger value, so the cost follows
-// the number of values read rather than the number of visits. The index is named, so a register
-// without it fails the reading instead of having every visit read at each step.
+// reading early (-1 reads them all). From the column's value list where the register holds it;
+// otherwise by a skip-scan over an index led by the column: each step seeks the next larger value,
+// so the cost follows the number of values read rather than the number of visits. The index is
+// named, so a register that lost it fails the reading instead of having every visit read at each
+// step.
 QString DistinctValuesQuery(const QString& name) {
     const QString column = u'[' + name + u']';
-    const QString list = DatabaseIndexes::ValueList(name);
-    if (FromValueLists(list)) {
-        return QStringLiteral("SELECT ") + column + QStringLiteral(" FROM [") + list +
+    const DatabaseIndexes::Source source = DatabaseIndexes::ValuesSource(name);
+    if (!source.list.isEmpty()) {
+        return QStringLiteral("SELECT ") + column + QStringLiteral(" FROM [") + source.list +
                QStringLiteral("] WHERE ") + column +
                QStringLiteral(" > ? AND [Visits] > 0 ORDER BY ") + column +
                QStringLiteral(" LIMIT ?");
     }
-    const QString index = DatabaseIndexes::DistinctValuesIndex(name);
-    if (index.isEmpty()) {
+    if (source.index.isEmpty()) {
         throw CoreError(QStringLiteral("No index holds the values of ") + name);
     }
-    const QString visits =
-        QStringLiteral(" FROM [VisitorRegister] INDEXED BY [") + index + QStringLiteral("] WHERE ");
+    const QString visits = QStringLiteral(" FROM [VisitorRegister] INDEXED BY [") + source.index +
+                           QStringLiteral("] WHERE ");
     return QStringLiteral("WITH RECURSIVE [Step]([Value]) AS (SELECT MIN(") + column + u')' +
            visits + column + QStringLiteral(" > ? UNION ALL SELECT (SELECT MIN(") + column + u')' +
            visits + column +
@@ -1189,24 +1170,23 @@ std::optional<RecordSet> Visitor::FillSimpleSearch(const QString& Column1, const
     try {
         const QString first = u'[' + KnownColumn(Column1) + u']';
         const QString second = u'[' + KnownColumn(Column2) + u']';
-        const QString pairs = DatabaseIndexes::PairList(Column1, Column2);
-        if (FromValueLists(pairs)) {
+        const DatabaseIndexes::Source source = DatabaseIndexes::PairsSource(Column1, Column2);
+        if (!source.list.isEmpty()) {
             // Each pair once already, in the list's order.
             statement = QStringLiteral("SELECT ") + first + u',' + second +
-                        QStringLiteral(" FROM [") + pairs +
+                        QStringLiteral(" FROM [") + source.list +
                         QStringLiteral("] WHERE [Visits] > 0 AND ") + first +
                         QStringLiteral(" LIKE ? AND ") + second +
                         QStringLiteral(" LIKE ? ORDER BY ") + first + u',' + second;
         } else {
-            // Named, so a register without the index fails the look-up instead of having every
-            // visit read.
-            const QString covering = DatabaseIndexes::CoveringPairs(Column1, Column2);
-            if (covering.isEmpty()) {
+            // Named, since the planner would pass over the covering index for the table, and a
+            // register that lost it fails the look-up instead of having every visit read.
+            if (source.index.isEmpty()) {
                 throw CoreError(QStringLiteral("No index holds the pairs of ") + first +
                                 QStringLiteral(" and ") + second);
             }
             statement = QStringLiteral("SELECT DISTINCT ") + first + u',' + second +
-                        QStringLiteral(" FROM [VisitorRegister] INDEXED BY [") + covering +
+                        QStringLiteral(" FROM [VisitorRegister] INDEXED BY [") + source.index +
                         QStringLiteral("] WHERE ") + first + QStringLiteral(" LIKE ? AND ") +
                         second + QStringLiteral(" LIKE ?");
         }

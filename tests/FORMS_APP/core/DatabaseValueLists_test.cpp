@@ -4,6 +4,8 @@
 #include "core/DatabaseIndexes.h"
 #include "core/Settings.h"
 
+#include <QSet>
+
 namespace {
 
 class DatabaseValueLists : public VisitorFixture {
@@ -78,6 +80,23 @@ protected:
             pairs.append(rows->Value(r, 0).toString() + u'/' + rows->Value(r, 1).toString());
         }
         return pairs;
+    }
+
+    // The column's distinct non-empty values counted afresh, each once in any letter case, in
+    // the spelling that comes first in binary order, as the drop-down keeps them.
+    static QStringList FreshValues(const QString& column) {
+        QStringList values;
+        QSet<QString> seen;
+        for (const QString& value :
+             Rows(QStringLiteral("SELECT DISTINCT [") + column +
+                  QStringLiteral("] FROM [VisitorRegister] WHERE [") + column +
+                  QStringLiteral("] > '' ORDER BY [") + column + u']')) {
+            if (!seen.contains(value.toCaseFolded())) {
+                seen.insert(value.toCaseFolded());
+                values.append(value);
+            }
+        }
+        return values;
     }
 
     static void StoreVisits() {
@@ -277,6 +296,71 @@ TEST_F(DatabaseValueLists, APurgeLeavesOnlyTheValuesOfTheVisitsLeft) {
     }
     EXPECT_EQ(Values(QStringLiteral("ToMeet")), QStringList{QStringLiteral("Bob")});
     EXPECT_EQ(Pairs(), (QStringList{QStringLiteral("Bob/Legal"), QStringLiteral("Bob/Sales")}));
+}
+
+// Whatever a write outside the lists' triggers left in them, the next purge brings every list
+// back to the visits, also where it purges nothing or everything.
+TEST_F(DatabaseValueLists, APurgeCorrectsWhatTheShellLeftWrongInTheLists) {
+    AppEnvironment::SetClock([] { return QDateTime(QDate(2024, 1, 10), QTime(8, 0, 0)); });
+    struct Case {
+        const char* name;
+        const char* script;
+        bool beforeTheUpgrade;
+        const char* purgeUpTo;
+    };
+    const Case cases[] = {
+        // 0005 goes without a trigger; 0006 takes its row number.
+        {"a visit replaced through its row number",
+         "UPDATE OR REPLACE VisitorRegister SET rowid = (SELECT rowid FROM VisitorRegister WHERE "
+         "PassNo = '0005') WHERE PassNo = '0006';",
+         false, "31-12-2021"},
+        {"the same, then a purge of every visit",
+         "UPDATE OR REPLACE VisitorRegister SET rowid = (SELECT rowid FROM VisitorRegister WHERE "
+         "PassNo = '0005') WHERE PassNo = '0006';",
+         false, "31-12-2023"},
+        {"a visit replaced through its pass number before the upgrade",
+         "REPLACE INTO VisitorRegister (PassNo, Company, ToMeet, Department, CheckedIn) VALUES "
+         "('0005', 'New Co', 'Ann', 'HR', '2023-08-01 09:00:00');",
+         true, "31-12-2022"},
+        {"rows of the lists deleted",
+         "DELETE FROM VisitorCompanies WHERE Company = 'Acme';\nDELETE FROM "
+         "VisitorToMeetDepartments;",
+         false, "31-12-2021"},
+        {"counts moved to other values, the totals kept",
+         "UPDATE VisitorCompanies SET Company = 'Zeta Holdings' WHERE Company = 'Zeta';\n"
+         "UPDATE VisitorPersonsToMeet SET Visits = Visits + 1 WHERE ToMeet = 'Bob';\n"
+         "UPDATE VisitorPersonsToMeet SET Visits = Visits - 1 WHERE ToMeet = 'Eve';",
+         false, "31-12-2021"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* table : {"VisitorRegister", "VisitorCompanies", "VisitorPersonsToMeet",
+                                  "VisitorToMeetDepartments"}) {
+            Execute(QStringLiteral("DELETE FROM [") + QString::fromLatin1(table) + u']');
+        }
+        StoreVisits();
+        Execute(QStringLiteral("INSERT INTO [VisitorRegister] ([PassNo], [Company], [ToMeet], "
+                               "[CheckedIn]) VALUES ('0007', 'ACME', 'bob', '2023-08-01 "
+                               "09:00:00')"));
+        if (c.beforeTheUpgrade) {
+            // The version before the schema version counted a replaced visit out of nothing.
+            for (const char* trigger :
+                 {"VisitorRegister_NoteReplacedOnInsert", "VisitorRegister_NoteReplacedOnUpdate",
+                  "VisitorRegister_CountReplacedOnInsert",
+                  "VisitorRegister_CountReplacedOnUpdate"}) {
+                Execute(QStringLiteral("DROP TRIGGER [") + QString::fromLatin1(trigger) + u']');
+            }
+        }
+        Shell(QString::fromLatin1(c.script) + u'\n');
+        if (c.beforeTheUpgrade) {
+            Execute(QStringLiteral("PRAGMA user_version = 0"));
+            ASSERT_TRUE(DatabaseIndexes::AddMissing());
+        }
+        ASSERT_EQ(Settings().Purge(QString::fromLatin1(c.purgeUpTo)), QString());
+        ExpectListsMatchTheVisits();
+        EXPECT_EQ(Values(QStringLiteral("Company")), FreshValues(QStringLiteral("Company")));
+        EXPECT_EQ(Values(QStringLiteral("ToMeet")), FreshValues(QStringLiteral("ToMeet")));
+    }
 }
 
 } // namespace
