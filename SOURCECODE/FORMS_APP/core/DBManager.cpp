@@ -223,7 +223,7 @@ bool DBManager::WhenNotLocked(const QString& SQLCommandText, const QVariantList&
 
 bool DBManager::ExecuteInsert(const QString& KeyQuery,
                               const std::function<QString(const RecordSet& keyRows)>& statementFor,
-                              const std::function<void()>& beforeCommit) {
+                              const std::function<void(SqlCipherConnection&)>& beforeCommit) {
     QString failing = KeyQuery;
     std::unique_ptr<SqlCipherConnection> connection;
     try {
@@ -244,7 +244,7 @@ bool DBManager::ExecuteInsert(const QString& KeyQuery,
     }
     if (beforeCommit) {
         // Raises past the open transaction, which the connection rolls back as it closes.
-        beforeCommit();
+        beforeCommit(*connection);
     }
     try {
         Commit(*connection);

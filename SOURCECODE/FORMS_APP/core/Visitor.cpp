@@ -4,6 +4,7 @@
 #include "DatabaseIndexes.h"
 #include "basCommon.h"
 #include "storage/CoreError.h"
+#include "storage/SqlCipherConnection.h"
 
 #include <QDate>
 #include <QFile>
@@ -28,6 +29,8 @@ const QString CrLf = QStringLiteral("\r\n");
 const QString StoredDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 // Highest by value, so 10000 follows 9999 although "9999" sorts after it as text.
+const QString StoredCheckInQuery =
+    QStringLiteral("SELECT [CheckedIn] FROM [VisitorRegister] WHERE rowid = last_insert_rowid()");
 const QString HighestPassNoQuery =
     QStringLiteral("SELECT [PassNo] FROM [VisitorRegister] ORDER BY CAST([PassNo] AS INTEGER) "
                    "DESC LIMIT 1");
@@ -570,7 +573,13 @@ bool Visitor::StoreWithNextPassNo() {
             }
             return InsertText();
         },
-        [this, &photo] { PlaceInsertedPhoto(photo); });
+        [this, &photo](SqlCipherConnection& connection) {
+            // The check-in the engine gave the row, so what follows (the pass) names this visit
+            // even if its number is given again.
+            m_checkedIn = StoredDateTime(
+                connection.Query(StoredCheckInQuery, {}).Field(QStringLiteral("CheckedIn")));
+            PlaceInsertedPhoto(photo);
+        });
     if (!stored) {
         TakeBackInsertedPhoto(photo);
         return false;

@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QComboBox;
 class QFrame;
@@ -97,9 +96,8 @@ private:
     void ClearVisitorDetails(bool NewPassNo);
     // The visit a list showed, named by its pass number and check-in; the page keeps both.
     void LoadVisitorForEdit(const QString& PassNo, const QDateTime& shownCheckIn);
-    // A visit just checked in is read by its number; one a list showed, by its check-in too.
-    void PrintPass(const QString& PassNo,
-                   const std::optional<QDateTime>& shownCheckIn = std::nullopt);
+    // The visit just checked in or a list showed, named by its pass number and check-in.
+    void PrintPass(const QString& PassNo, const QDateTime& shownCheckIn);
 
     // Search page, result lists and their menus, export (frmMainSearch*.cpp, frmMainLists.cpp,
     // frmMainExport.cpp).
@@ -291,9 +289,9 @@ private:
     static QString RememberedDefault(const char* key);
     // Reads PassNo's visit for the page; false, once the receptionist has been told why, when
     // there is none or it could not be read (the log then has the reason under source).
-    // With shownCheckIn, a row of PassNo checked in at another time is another visit: none.
-    bool LoadVisitForPage(Visitor& visitor, const QString& PassNo,
-                          const std::optional<QDateTime>& shownCheckIn, const QString& source);
+    // A row of PassNo checked in at another time than shownCheckIn is another visit: none.
+    bool LoadVisitForPage(Visitor& visitor, const QString& PassNo, const QDateTime& shownCheckIn,
+                          const QString& source);
     void ShowVisitPhoto(const QString& PassNo);
     void ShowButtonsForVisit(bool checkedOut);
     void ConnectDetailsButtons();

@@ -112,8 +112,8 @@ void frmMain::btnCheckIn_Click() {
     StartDropDownReadings();
     const auto unused = qScopeGuard([this] { ddPending.reset(); });
     // The number the visit was stored under, which another workstation may have moved on from
-    // the one the page showed.
-    SkippingErrors([&] { PrintPass(visitor.PassNo()); });
+    // the one the page showed, with its check-in, so the pass is never another visit's.
+    SkippingErrors([&] { PrintPass(visitor.PassNo(), visitor.CheckedIn()); });
     SkippingErrors([&] { RememberDefaults(); });
     SkippingErrors([&] { ClearVisitorDetails(true); });
 }

@@ -31,13 +31,10 @@ QString VisitorsFolder() {
 } // namespace
 
 bool frmMain::LoadVisitForPage(Visitor& visitor, const QString& PassNo,
-                               const std::optional<QDateTime>& shownCheckIn,
-                               const QString& source) {
+                               const QDateTime& shownCheckIn, const QString& source) {
     visitor.SetPassNo(PassNo);
     Visitor::LoadResult loaded = Visitor::LoadResult::Unreadable;
-    SkippingErrors([&] {
-        loaded = shownCheckIn ? visitor.ReadVisitor(*shownCheckIn) : visitor.ReadVisitor();
-    });
+    SkippingErrors([&] { loaded = visitor.ReadVisitor(shownCheckIn); });
     if (loaded == Visitor::LoadResult::NoSuchVisit) {
         MsgBox::Show(this, kMissingVisit, MsgBox::Buttons::OK, MsgBox::Icon::Information,
                      QStringLiteral("Invalid Data"));
@@ -108,7 +105,7 @@ void frmMain::ShowButtonsForVisit(bool checkedOut) {
     }
 }
 
-void frmMain::PrintPass(const QString& PassNo, const std::optional<QDateTime>& shownCheckIn) {
+void frmMain::PrintPass(const QString& PassNo, const QDateTime& shownCheckIn) {
     Visitor visitor;
     if (!LoadVisitForPage(visitor, PassNo, shownCheckIn, QStringLiteral("PrintPass"))) {
         return;

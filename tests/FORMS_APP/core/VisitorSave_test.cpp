@@ -8,12 +8,15 @@ const QByteArray OldPhotoBytes = QByteArrayLiteral("BM older still");
 
 using VisitorInsert = VisitorFixture;
 
+// The stored visit's number and check-in, which name it for what follows (the pass).
 TEST_F(VisitorInsert, EmptyTableStartsAtOneAndReplacesTheCallersNumber) {
     Visitor visitor = ValidVisitor();
     visitor.SetPassNo(QStringLiteral("0042"));
+    visitor.SetCheckedIn(QDateTime(QDate(2020, 1, 1), QTime(8, 0)));
     ASSERT_TRUE(visitor.InsertVisitorRecord());
     EXPECT_EQ(visitor.PassNo(), QStringLiteral("0001"));
     EXPECT_EQ(PassNumbers(), QStringList{QStringLiteral("0001")});
+    EXPECT_EQ(visitor.CheckedIn(), StoredCheckIn(QStringLiteral("0001")));
 }
 
 TEST_F(VisitorInsert, WithoutPhotoRemovesAPhotoLeftUnderTheNewNumber) {

@@ -38,7 +38,13 @@ public:
         main.EnableEditMode();
         main.LoadVisitorForEdit(passNo, shown.CheckedIn());
     }
-    static void PrintPass(frmMain& main, const QString& passNo) { main.PrintPass(passNo); }
+    // What Print Pass does on a list that shows the visit as stored.
+    static void PrintPass(frmMain& main, const QString& passNo) {
+        Visitor shown;
+        shown.SetPassNo(passNo);
+        shown.LoadVisitor();
+        main.PrintPass(passNo, shown.CheckedIn());
+    }
     static void ClearVisitorDetails(frmMain& main, bool newPassNo) {
         main.ClearVisitorDetails(newPassNo);
     }

@@ -2,6 +2,7 @@
 // new visitor in, who gets 0002 again: whatever desk A then does from its page or a list filled
 // before, the new visitor's row and photo stay as desk C stored them, and desk A is told that its
 // visit is gone.
+#include "StatementHook.h"
 #include "frmMainDetailsFixture.h"
 
 #include "ctlPellora.h"
@@ -204,6 +205,34 @@ TEST_F(frmMainSameVisitTest, ListEntriesActOnTheListedVisitOnly) {
         EXPECT_EQ(Listed(c.list), (QStringList{QStringLiteral("0001"), PassNo}));
         MsgBox::ClearRecorded();
     }
+}
+
+// Between this desk's check-in and its pass, desk B deletes the visit and desk C stores another
+// under its number: the pass is never the other visitor's; the page says the visit is gone.
+TEST_F(frmMainSameVisitTest, ThePassAfterACheckInIsOfTheVisitCheckedInOnly) {
+    const QString taken = QStringLiteral("0003");
+    OpenWindow();
+    ClosePassWindows();
+    StoreTwoVisits();
+    TypeValidVisitor();
+    {
+        const StatementHook otherDesks(StatementHook::When::Finished, {QStringLiteral("COMMIT")},
+                                       [&] {
+                                           Execute(QStringLiteral("DELETE FROM [VisitorRegister] "
+                                                                  "WHERE [PassNo] = '0003'"));
+                                           StoreVisit(taken, QStringLiteral("Cy Newman"),
+                                                      QStringLiteral("2024-03-03 11:00:00"));
+                                       });
+        Click("btnCheckIn");
+        ASSERT_TRUE(StatementHook::Fired());
+    }
+    EXPECT_EQ(passWindowsShown, 0);
+    EXPECT_EQ(Messages(), QStringList{Missing});
+    const Visitor now = Stored(taken);
+    EXPECT_EQ(now.VisitorName(), QStringLiteral("Cy Newman"));
+    EXPECT_FALSE(now.IsVisitorCheckedOut());
+    // Nothing else went wrong: the page is ready for the next visitor.
+    EXPECT_EQ(Edit("txtName")->text(), QString());
 }
 
 } // namespace
