@@ -1,3 +1,4 @@
+#include "OlderRegister.h"
 #include "StatementWatch.h"
 #include "VisitorFixture.h"
 
@@ -39,28 +40,7 @@ protected:
     // The register as the version before the value lists left it: no version, no lists, the
     // indexes that stood in for them.
     static void MakeOlder(const QString& databaseName = {}) {
-        DBManager database;
-        database.SetDatabaseName(databaseName);
-        QStringList statements;
-        for (const char* trigger :
-             {"VisitorRegister_CountValuesOnInsert", "VisitorRegister_CountValuesOnDelete",
-              "VisitorRegister_CountValuesOnUpdate", "VisitorRegister_NoteReplacedOnInsert",
-              "VisitorRegister_NoteReplacedOnUpdate", "VisitorRegister_CountReplacedOnInsert",
-              "VisitorRegister_CountReplacedOnUpdate"}) {
-            statements.append(QStringLiteral("DROP TRIGGER IF EXISTS [") +
-                              QString::fromLatin1(trigger) + u']');
-        }
-        for (const char* table : {"VisitorCompanies", "VisitorPersonsToMeet",
-                                  "VisitorToMeetDepartments", "VisitorRegisterReplaced"}) {
-            statements.append(QStringLiteral("DROP TABLE IF EXISTS [") +
-                              QString::fromLatin1(table) + u']');
-        }
-        statements.append(QStringLiteral(
-            "CREATE INDEX [IX_VisitorRegister_Company] ON [VisitorRegister] ([Company])"));
-        statements.append(QStringLiteral("CREATE INDEX [IX_VisitorRegister_ToMeetDepartment] ON "
-                                         "[VisitorRegister] ([ToMeet], [Department])"));
-        ASSERT_TRUE(database.ExecuteInOneTransaction(statements));
-        ASSERT_TRUE(database.ExecuteNonQuery(QStringLiteral("PRAGMA user_version = 0")));
+        OlderRegister::BeforeTheLists(databaseName, true);
     }
 
     // Visits enough that counting them into the lists changes more pages than a connection

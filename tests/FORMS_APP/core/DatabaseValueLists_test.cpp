@@ -1,3 +1,4 @@
+#include "OlderRegister.h"
 #include "SqlcipherShell.h"
 #include "VisitorFixture.h"
 
@@ -206,22 +207,7 @@ TEST_F(DatabaseValueLists, AVisitReplacedThroughItsPassNumberTakesItsValuesAlong
 TEST_F(DatabaseValueLists, TheListsOfTheVersionBeforeGainWhatCountsOutAReplacedVisit) {
     StoreVisits();
     Execute(QStringLiteral("DELETE FROM [VisitorRegister] WHERE [PassNo] = '0005'"));
-    const QString onDelete =
-        Rows(QStringLiteral("SELECT [sql] FROM sqlite_master WHERE [name] = "
-                            "'VisitorRegister_CountValuesOnDelete'"))
-            .value(0)
-            .replace(QStringLiteral(" DELETE FROM [VisitorRegisterReplaced] WHERE [Row] = "
-                                    "OLD.rowid;"),
-                     QString());
-    for (const char* trigger :
-         {"VisitorRegister_CountValuesOnDelete", "VisitorRegister_NoteReplacedOnInsert",
-          "VisitorRegister_NoteReplacedOnUpdate", "VisitorRegister_CountReplacedOnInsert",
-          "VisitorRegister_CountReplacedOnUpdate"}) {
-        Execute(QStringLiteral("DROP TRIGGER IF EXISTS [") + QString::fromLatin1(trigger) + u']');
-    }
-    Execute(QStringLiteral("DROP TABLE IF EXISTS [VisitorRegisterReplaced]"));
-    Execute(onDelete);
-    Execute(QStringLiteral("PRAGMA user_version = 0"));
+    OlderRegister::BeforeTheSchemaVersion();
     const QStringList before = Rows(QStringLiteral("SELECT * FROM [VisitorCompanies]"));
     ASSERT_TRUE(before.contains(QStringLiteral("Zeta|0")));
 
@@ -236,22 +222,7 @@ TEST_F(DatabaseValueLists, TheListsOfTheVersionBeforeGainWhatCountsOutAReplacedV
 // lists, counted from the visits, drops those indexes, and the lists go on following the visits.
 TEST_F(DatabaseValueLists, AnOlderRegisterGainsCountedListsAndLosesTheIndexesTheyReplace) {
     StoreVisits();
-    for (const char* trigger :
-         {"VisitorRegister_CountValuesOnInsert", "VisitorRegister_CountValuesOnDelete",
-          "VisitorRegister_CountValuesOnUpdate", "VisitorRegister_NoteReplacedOnInsert",
-          "VisitorRegister_NoteReplacedOnUpdate", "VisitorRegister_CountReplacedOnInsert",
-          "VisitorRegister_CountReplacedOnUpdate"}) {
-        Execute(QStringLiteral("DROP TRIGGER IF EXISTS [") + QString::fromLatin1(trigger) + u']');
-    }
-    for (const char* table : {"VisitorCompanies", "VisitorPersonsToMeet",
-                              "VisitorToMeetDepartments", "VisitorRegisterReplaced"}) {
-        Execute(QStringLiteral("DROP TABLE IF EXISTS [") + QString::fromLatin1(table) + u']');
-    }
-    Execute(QStringLiteral(
-        "CREATE INDEX [IX_VisitorRegister_Company] ON [VisitorRegister] ([Company])"));
-    Execute(QStringLiteral("CREATE INDEX [IX_VisitorRegister_ToMeetDepartment] ON "
-                           "[VisitorRegister] ([ToMeet], [Department])"));
-    Execute(QStringLiteral("PRAGMA user_version = 0"));
+    OlderRegister::BeforeTheLists(QString(), true);
     ASSERT_FALSE(DatabaseIndexes::HasValueLists());
     // Until then the drop-down reads the register itself.
     EXPECT_EQ(Values(QStringLiteral("Company")),

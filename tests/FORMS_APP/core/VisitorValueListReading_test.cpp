@@ -1,4 +1,5 @@
 #include "DatabaseExclusiveLock.h"
+#include "OlderRegister.h"
 #include "StatementWatch.h"
 #include "VisitorFixture.h"
 
@@ -19,25 +20,7 @@ protected:
     // A register of the version before the value lists, as one whose start could not yet bring
     // it to this one: no lists, and, when asked, none of the indexes that stood in for them.
     static void MakeOlder(bool withItsIndexes) {
-        for (const char* trigger :
-             {"VisitorRegister_CountValuesOnInsert", "VisitorRegister_CountValuesOnDelete",
-              "VisitorRegister_CountValuesOnUpdate", "VisitorRegister_NoteReplacedOnInsert",
-              "VisitorRegister_NoteReplacedOnUpdate", "VisitorRegister_CountReplacedOnInsert",
-              "VisitorRegister_CountReplacedOnUpdate"}) {
-            Execute(QStringLiteral("DROP TRIGGER IF EXISTS [") + QString::fromLatin1(trigger) +
-                    u']');
-        }
-        for (const char* table : {"VisitorCompanies", "VisitorPersonsToMeet",
-                                  "VisitorToMeetDepartments", "VisitorRegisterReplaced"}) {
-            Execute(QStringLiteral("DROP TABLE IF EXISTS [") + QString::fromLatin1(table) + u']');
-        }
-        Execute(QStringLiteral("PRAGMA user_version = 0"));
-        if (withItsIndexes) {
-            Execute(QStringLiteral(
-                "CREATE INDEX [IX_VisitorRegister_Company] ON [VisitorRegister] ([Company])"));
-            Execute(QStringLiteral("CREATE INDEX [IX_VisitorRegister_ToMeetDepartment] ON "
-                                   "[VisitorRegister] ([ToMeet], [Department])"));
-        }
+        OlderRegister::BeforeTheLists(QString(), withItsIndexes);
     }
 
     static std::optional<RecordSet> Companies() {

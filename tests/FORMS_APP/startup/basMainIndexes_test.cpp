@@ -1,6 +1,7 @@
 #include "basMain.h"
 
 #include "DatabaseWriteLock.h"
+#include "OlderRegister.h"
 #include "TempProgramFolder.h"
 
 #include "core/DBManager.h"
@@ -70,46 +71,16 @@ void StoreVisits() {
 // The register as the build before the schema version left it: the lists with the three
 // triggers that count them, nothing that counts out a replaced visit, version 0.
 void MakePreviousBuild() {
-    const QString onDelete =
-        Rows(QStringLiteral("SELECT [sql] FROM sqlite_master WHERE [name] = "
-                            "'VisitorRegister_CountValuesOnDelete'"))
-            .value(0)
-            .replace(QStringLiteral(" DELETE FROM [VisitorRegisterReplaced] WHERE [Row] = "
-                                    "OLD.rowid;"),
-                     QString());
-    for (const char* trigger :
-         {"VisitorRegister_CountValuesOnDelete", "VisitorRegister_NoteReplacedOnInsert",
-          "VisitorRegister_NoteReplacedOnUpdate", "VisitorRegister_CountReplacedOnInsert",
-          "VisitorRegister_CountReplacedOnUpdate"}) {
-        Execute(QStringLiteral("DROP TRIGGER [") + QString::fromLatin1(trigger) + u']');
-    }
-    Execute(QStringLiteral("DROP TABLE [VisitorRegisterReplaced]"));
-    Execute(onDelete);
-    Execute(QStringLiteral("PRAGMA user_version = 0"));
+    OlderRegister::BeforeTheSchemaVersion();
 }
 
 // The register of a build before the lists and before the look-up index led by the check-in:
 // the indexes in value order that stood in for them, version 0.
 void MakeBuildBeforeTheLists() {
-    for (const char* trigger :
-         {"VisitorRegister_CountValuesOnInsert", "VisitorRegister_CountValuesOnDelete",
-          "VisitorRegister_CountValuesOnUpdate", "VisitorRegister_NoteReplacedOnInsert",
-          "VisitorRegister_NoteReplacedOnUpdate", "VisitorRegister_CountReplacedOnInsert",
-          "VisitorRegister_CountReplacedOnUpdate"}) {
-        Execute(QStringLiteral("DROP TRIGGER [") + QString::fromLatin1(trigger) + u']');
-    }
-    for (const char* table : {"VisitorCompanies", "VisitorPersonsToMeet",
-                              "VisitorToMeetDepartments", "VisitorRegisterReplaced"}) {
-        Execute(QStringLiteral("DROP TABLE [") + QString::fromLatin1(table) + u']');
-    }
+    OlderRegister::BeforeTheLists(QString(), true);
     Execute(QStringLiteral("DROP INDEX [IX_VisitorRegister_CheckedInNameCompany]"));
     Execute(QStringLiteral(
         "CREATE INDEX [IX_VisitorRegister_NameCompany] ON [VisitorRegister] ([Name], [Company])"));
-    Execute(QStringLiteral(
-        "CREATE INDEX [IX_VisitorRegister_Company] ON [VisitorRegister] ([Company])"));
-    Execute(QStringLiteral("CREATE INDEX [IX_VisitorRegister_ToMeetDepartment] ON "
-                           "[VisitorRegister] ([ToMeet], [Department])"));
-    Execute(QStringLiteral("PRAGMA user_version = 0"));
 }
 
 // Each value once in any letter case, the spelling first in binary order kept, as the drop-down
