@@ -58,6 +58,19 @@ protected:
 
     void Trigger(const char* entry) const { Child<QAction>(QString::fromLatin1(entry))->trigger(); }
 
+    // The search list or the checked-in list filled afresh, and its second row clicked.
+    QTreeView* ShowListAndClickSecondRow(frmMain& main, bool search) const {
+        QTreeView* list = search ? ResultsView() : CheckedInView();
+        if (search) {
+            main.EnableSearchMode();
+            Search();
+        } else {
+            main.EnableCheckedInListMode();
+        }
+        ClickRow(list, 1, Qt::LeftButton);
+        return list;
+    }
+
     static QString CheckedOutOf(const char* passNo) {
         const auto rows = DBManager().GetRecordSet(
             QStringLiteral("SELECT [CheckedOut] FROM [VisitorRegister] WHERE [PassNo] = ?"),
@@ -303,14 +316,7 @@ TEST_F(frmMainListsTest, FailedChangesKeepTheRowAndSayWhy) {
         AddVisits({{"0001", "Ann", "2024-03-04 09:00:00"}, {"0002", "Bob", "2024-03-04 10:00:00"}});
         folder.WriteFile(QStringLiteral("Images/Visitors/0002.jpg"),
                          QByteArrayLiteral("BM stored still"));
-        QTreeView* list = c.search ? ResultsView() : CheckedInView();
-        if (c.search) {
-            main.EnableSearchMode();
-            Search();
-        } else {
-            main.EnableCheckedInListMode();
-        }
-        ClickRow(list, 1, Qt::LeftButton);
+        QTreeView* list = ShowListAndClickSecondRow(main, c.search);
         ASSERT_EQ(list->model()->index(1, 0).data().toString(), QStringLiteral("0002"));
 
         std::optional<UnchangeableFolder> photos;
@@ -376,14 +382,7 @@ TEST_F(frmMainListsTest, RemovalLeavesNoRowChosen) {
         AddVisits({{"0001", "Ann", "2024-03-04 09:00:00"},
                    {"0002", "Bob", "2024-03-04 10:00:00"},
                    {"0003", "Cy", "2024-03-04 11:00:00"}});
-        QTreeView* list = c.search ? ResultsView() : CheckedInView();
-        if (c.search) {
-            main.EnableSearchMode();
-            Search();
-        } else {
-            main.EnableCheckedInListMode();
-        }
-        ClickRow(list, 1, Qt::LeftButton);
+        QTreeView* list = ShowListAndClickSecondRow(main, c.search);
         ASSERT_EQ(list->model()->index(1, 0).data().toString(), QStringLiteral("0002"));
         MsgBox::ClearRecorded();
         MsgBox::QueueAnswer(MsgBox::Result::Yes);
