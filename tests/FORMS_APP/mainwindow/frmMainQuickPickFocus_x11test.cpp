@@ -27,6 +27,13 @@ void Type(const QString& text) {
 
 class frmMainQuickPickFocusTest : public frmMainTest {
 protected:
+    // The main window shown and active, so keys and focus behave as on a desk.
+    void OpenActiveWindow() {
+        OpenWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), WindowWaitMs));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), WindowWaitMs));
+    }
     QLineEdit* Box(const char* name) const { return Child<QLineEdit>(QString::fromLatin1(name)); }
     bool PanelShown() const {
         return Child<QGroupBox>(QStringLiteral("fraSimpleSearch"))->isVisible();
@@ -51,10 +58,7 @@ protected:
 };
 
 TEST_F(frmMainQuickPickFocusTest, ClosingLeavesTheFocusWhereItWas) {
-    OpenWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), WindowWaitMs));
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), WindowWaitMs));
+    ASSERT_NO_FATAL_FAILURE(OpenActiveWindow());
     const struct {
         const char* what;
         const char* box; // where the focus is when the panel is opened and closed
@@ -62,16 +66,8 @@ TEST_F(frmMainQuickPickFocusTest, ClosingLeavesTheFocusWhereItWas) {
     } cases[] = {
         {"F2 in the name box", "txtName", [] { Type(Qt::Key_F2); }},
         {"F2 in the to-meet box", "txtToMeet", [] { Type(Qt::Key_F2); }},
-        {"visitor icon", "txtEmail",
-         [this] {
-             QTest::mouseClick(Child<LinkLabel>(QStringLiteral("imgHelpVisitor")), Qt::LeftButton,
-                               Qt::NoModifier, QPoint(5, 5));
-         }},
-        {"employee icon", "txtToMeet",
-         [this] {
-             QTest::mouseClick(Child<LinkLabel>(QStringLiteral("imgHelpEmployee")), Qt::LeftButton,
-                               Qt::NoModifier, QPoint(5, 5));
-         }},
+        {"visitor icon", "txtEmail", [this] { ClickIcon("imgHelpVisitor"); }},
+        {"employee icon", "txtToMeet", [this] { ClickIcon("imgHelpEmployee"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -103,10 +99,7 @@ TEST_F(frmMainQuickPickFocusTest, ClosingLeavesTheFocusWhereItWas) {
 TEST_F(frmMainQuickPickFocusTest, PickReturnsTheFocusToTheFilledBox) {
     Execute(QStringLiteral("INSERT INTO [VisitorRegister] ([PassNo], [Name], [Company], [ToMeet], "
                            "[Department]) VALUES ('0001', 'Ann Lee', 'Acme', 'Bob Smith', 'HR')"));
-    OpenWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), WindowWaitMs));
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), WindowWaitMs));
+    ASSERT_NO_FATAL_FAILURE(OpenActiveWindow());
     const struct {
         const char* what;
         const char* from; // where the focus is when the panel is opened
