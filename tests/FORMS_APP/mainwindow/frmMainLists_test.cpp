@@ -210,14 +210,7 @@ TEST_F(frmMainListsTest, AnsweringNoChangesNothing) {
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.entry);
         const bool search = QByteArray(entry.page) == "search";
-        QTreeView* list = search ? ResultsView() : CheckedInView();
-        if (search) {
-            main.EnableSearchMode();
-            Search();
-        } else {
-            main.EnableCheckedInListMode();
-        }
-        ClickRow(list, 1, Qt::LeftButton);
+        QTreeView* list = ShowListAndClickSecondRow(main, search);
         MsgBox::ClearRecorded();
         MsgBox::QueueAnswer(MsgBox::Result::No);
         Trigger(entry.entry);
