@@ -38,8 +38,8 @@ std::unique_ptr<SqlCipherConnection> OpenConnection(QString& databaseName,
                                                  SqlCipherConnection::Mode::ExistingOnly, vfs);
 }
 
-// A change past its commit point is stored even when the folder sync after it failed; the log
-// keeps that a power cut may still undo it.
+// A change past its commit point is stored even when its COMMIT failed after it; the log keeps
+// that a power cut may still undo it.
 void Commit(SqlCipherConnection& connection) {
     const QString notDurable = connection.Commit();
     if (!notDurable.isEmpty()) {
@@ -104,9 +104,9 @@ bool DBManager::ExecuteNonQuery(const QString& SQLQuery) {
 bool DBManager::ExecuteNonQuery(const QString& SQLQuery, const QVariantList& parameters) {
     lngChangedRows = 0;
     try {
-        // In a transaction of its own, so a failed folder sync is known to follow its commit: in
-        // autocommit, rolling back a journal that another desk left behind, before the statement
-        // runs, fails with the same code.
+        // In a transaction of its own, so that its COMMIT alone is judged: in autocommit the
+        // statement's own failures and those of rolling back a journal that another desk left
+        // behind would be judged with it.
         const auto connection = OpenConnection(strDatabaseName);
         connection->ExecuteScript(QStringLiteral("BEGIN IMMEDIATE;"));
         connection->Execute(SQLQuery, parameters);

@@ -13,8 +13,9 @@ class SqlCipherConnection;
 
 // The program's only way into its database. Every call opens its own connection, does its one
 // piece of work and closes it before returning. A change whose commit passed its commit point is
-// done, also when the folder sync after it failed: that is logged with source "ExecuteNonQuery",
-// since a power cut may still undo it.
+// done, also when the COMMIT failed after it (the folder sync, the journal's removal answered "no
+// such file", the lock's release): that is logged with source "ExecuteNonQuery", since a power
+// cut may still undo it.
 class DBManager final {
 public:
     // Compiled-in key of the database file.

@@ -10,8 +10,9 @@
 // A file system layer of the test's own over the engine's default one, made the default itself:
 // every connection the process opens after Install goes through it, and so does every layer of
 // the program that is first used after it. Every call goes on to the default layer unchanged; a
-// test sees a write or a delete before it happens, and may fail a write or end the process at one,
-// or fail the folder sync after a delete.
+// test sees a write or a delete before it happens, and may fail a write, a sync or a delete, end
+// the process at a write, or make a delete, its folder sync or an unlock that took place answer a
+// failure, as a share that drops out for a moment does.
 namespace WatchedDisk {
 
 enum class File { Database, Journal, Other };
@@ -26,6 +27,16 @@ struct Hooks {
     // After a file is gone, when the engine asked to sync its folder: a result other than
     // SQLITE_OK is that sync's failure, as a share that drops out for a moment gives it.
     std::function<int(const char* name)> afterFolderSync;
+    // Before a file is deleted: a result other than SQLITE_OK keeps the file and is the answer.
+    std::function<int(const char* name)> failDelete;
+    // After a file is gone (and its folder synced, when asked): a result other than SQLITE_OK is
+    // the answer all the same, as a share gives "no such file" when it retried a removal whose
+    // first answer was lost.
+    std::function<int(const char* name)> afterDelete;
+    // Before a sync: a result other than SQLITE_OK fails it.
+    std::function<int(File file, const char* name)> beforeSync;
+    // After an unlock to the given level took place: a result other than SQLITE_OK is the answer.
+    std::function<int(File file, const char* name, int level)> afterUnlock;
 };
 
 // What the layer does now; empty hooks do nothing.
@@ -66,10 +77,32 @@ inline int Write(sqlite3_file* file, const void* data, int amount, sqlite3_int64
     }
     return rc;
 }
+inline int Sync(sqlite3_file* file, int flags) {
+    Handle* handle = Of(file);
+    if (Current().beforeSync) {
+        const int rc = Current().beforeSync(handle->file, handle->name);
+        if (rc != SQLITE_OK) {
+            return rc;
+        }
+    }
+    sqlite3_file* below = handle->layer.below;
+    return below->pMethods->xSync(below, flags);
+}
+inline int Unlock(sqlite3_file* file, int level) {
+    Handle* handle = Of(file);
+    sqlite3_file* below = handle->layer.below;
+    const int rc = below->pMethods->xUnlock(below, level);
+    if (rc == SQLITE_OK && Current().afterUnlock) {
+        return Current().afterUnlock(handle->file, handle->name, level);
+    }
+    return rc;
+}
 // The default layer's files have every method of version 3.
 inline const sqlite3_io_methods Methods = [] {
     sqlite3_io_methods methods = VfsLayer::PassThrough(3);
     methods.xWrite = &Write;
+    methods.xSync = &Sync;
+    methods.xUnlock = &Unlock;
     return methods;
 }();
 
@@ -90,10 +123,22 @@ inline int Delete(sqlite3_vfs* vfs, const char* name, int syncDirectory) {
     if (Current().beforeDelete) {
         Current().beforeDelete(name, syncDirectory);
     }
+    if (Current().failDelete) {
+        const int rc = Current().failDelete(name);
+        if (rc != SQLITE_OK) {
+            return rc;
+        }
+    }
     sqlite3_vfs* below = VfsLayer::Parent(vfs);
     const int rc = below->xDelete(below, name, syncDirectory);
     if (rc == SQLITE_OK && (syncDirectory & 1) != 0 && Current().afterFolderSync) {
-        return Current().afterFolderSync(name);
+        const int synced = Current().afterFolderSync(name);
+        if (synced != SQLITE_OK) {
+            return synced;
+        }
+    }
+    if (rc == SQLITE_OK && Current().afterDelete) {
+        return Current().afterDelete(name);
     }
     return rc;
 }

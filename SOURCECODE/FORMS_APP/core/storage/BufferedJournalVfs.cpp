@@ -1,5 +1,6 @@
 #include "BufferedJournalVfs.h"
 
+#include "CommitPointVfs.h"
 #include "VfsLayer.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -268,7 +269,8 @@ const char* Name() {
     static sqlite3_vfs layer;
     static std::once_flag registered;
     std::call_once(registered, [] {
-        VfsLayer::Register(layer, sqlite3_vfs_find(nullptr), VfsName,
+        // Over the layer that tells a commit's outcome, which sees what reaches the disk.
+        VfsLayer::Register(layer, sqlite3_vfs_find(CommitPointVfs::Name()), VfsName,
                            static_cast<int>(std::max(sizeof(Journal), sizeof(Database))), &Open);
     });
     return VfsName;

@@ -1,6 +1,7 @@
 #include "SqlCipherConnection.h"
 
 #include "CaseFoldingLike.h"
+#include "CommitPointVfs.h"
 #include "DatabaseError.h"
 #include "SqlCipherKeyCache.h"
 
@@ -170,7 +171,7 @@ QString KeyPragma(const QString& key) {
 
 SqlCipherConnection::SqlCipherConnection(const QString& path, const QString& key, Mode mode,
                                          const char* vfs)
-    : m_vfs(vfs) {
+    : m_vfs(vfs != nullptr ? vfs : CommitPointVfs::Name()) {
     // A connection serves one call on one thread, so the engine need not lock it for every cell
     // it hands out.
     int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
@@ -271,18 +272,19 @@ void SqlCipherConnection::ExecuteScript(const QString& script) {
 }
 
 QString SqlCipherConnection::Commit() {
+    const CommitPointVfs::Watch watch(m_db);
     try {
         ExecuteScript(QStringLiteral("COMMIT;"));
         return {};
     } catch (const DatabaseError& error) {
-        // The engine asks for that sync only after deleting a journal, and a COMMIT deletes only
-        // its own, which is the commit point: every other failure comes before it. After that
-        // one the engine has left the transaction, so there is nothing to roll back.
-        if (error.Code() != SQLITE_IOERR_DIR_FSYNC || sqlite3_get_autocommit(m_db) == 0) {
+        // Past the commit point the engine has left the transaction and the journal is gone;
+        // before it, the engine rolls back, by the journal it leaves behind or by playing the
+        // journal back and removing it.
+        if (sqlite3_get_autocommit(m_db) == 0 || !watch.PassedCommitPoint(error.Code())) {
             throw;
         }
-        return QStringLiteral("The change is stored, but the sync of its folder after the "
-                              "commit failed (") +
+        return QStringLiteral("The change is stored, but its commit failed after the journal "
+                              "was removed (") +
                QString::fromStdString(error.what()) +
                QStringLiteral("): it may not survive a power cut");
     }

@@ -22,7 +22,8 @@ public:
     // How often a waiting connection looks whether the lock is free.
     static constexpr std::chrono::milliseconds BusyPoll{2};
 
-    // vfs names the engine's file system layer; none is the default one.
+    // vfs names the engine's file system layer; none is the one that tells a commit's outcome,
+    // over the default one.
     SqlCipherConnection(const QString& path, const QString& key, Mode mode = Mode::ExistingOnly,
                         const char* vfs = nullptr);
     ~SqlCipherConnection();
@@ -32,9 +33,10 @@ public:
     // installation, the key and transactions, never for a text that holds values.
     void ExecuteScript(const QString& script);
     // Ends the write transaction with COMMIT; raises when the change was not stored. The commit
-    // point is the journal's deletion: when only the folder sync after it fails, the change is
-    // stored and the connection out of its transaction, but a power cut may still undo it. That
-    // answers why, for the log; "" when the commit is durable.
+    // point is the journal's removal: when the COMMIT fails after it (the folder sync, a removal
+    // answered "no such file", the lock's release), the change is stored and the connection out
+    // of its transaction, but a power cut may still undo it. That answers why, for the log; ""
+    // when the commit is durable.
     [[nodiscard]] QString Commit();
     // Runs exactly one statement with values bound to its "?" placeholders; a second statement
     // after ";", an empty text or a NUL character is refused.

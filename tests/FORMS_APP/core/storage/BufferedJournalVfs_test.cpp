@@ -9,6 +9,7 @@
 #include "core/DBManager.h"
 #include "core/VisitPurge.h"
 #include "core/storage/BufferedJournalVfs.h"
+#include "core/storage/CommitPointVfs.h"
 #include "core/storage/DatabaseError.h"
 #include "core/storage/SqlCipherConnection.h"
 
@@ -41,10 +42,13 @@ bool IsFileOf(const char* name, const QString& path) {
            QFileInfo(QString::fromUtf8(name)).fileName() == QFileInfo(path).fileName();
 }
 
-// The layer under test sits on the test's own one.
+// The layer under test sits on the test's own one, with only the layer that watches commits,
+// which changes no call, between them.
 void InstallUnderTheJournalLayer() {
     WatchedDisk::Install();
-    ASSERT_EQ(VfsLayer::Parent(sqlite3_vfs_find(BufferedJournalVfs::Name())), WatchedDisk::Layer());
+    sqlite3_vfs* below = VfsLayer::Parent(sqlite3_vfs_find(BufferedJournalVfs::Name()));
+    ASSERT_EQ(below, sqlite3_vfs_find(CommitPointVfs::Name()));
+    ASSERT_EQ(VfsLayer::Parent(below), WatchedDisk::Layer());
 }
 
 // Run only as a child of the test below: the purge at synchronous=OFF, ended by a kill at the
