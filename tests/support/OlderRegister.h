@@ -16,4 +16,8 @@ public:
     // The build before the schema version: the lists and the three triggers that count them,
     // nothing that counts out a replaced visit, version 0.
     static void BeforeTheSchemaVersion(const QString& databaseName = {});
+
+    // The first schema version: every list and trigger, but a value counted out while its row of
+    // a list is missing is lost; version 1.
+    static void WithTheFirstSchemaVersion(const QString& databaseName = {});
 };

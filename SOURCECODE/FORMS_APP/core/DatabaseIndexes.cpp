@@ -92,6 +92,15 @@ QString Listed(const List& list, const QString& row) {
     return present.join(QStringLiteral(" AND "));
 }
 
+// The columns of a list, each quoted, with a prefix.
+QString Columns(const List& list, const QString& row) {
+    QStringList columns;
+    for (const QString& column : list.columns) {
+        columns.append(Column(row, column));
+    }
+    return columns.join(QStringLiteral(", "));
+}
+
 // The list's row of the given row's values.
 QString SameValues(const List& list, const QString& row) {
     QStringList same;
@@ -150,13 +159,21 @@ QString CountIn() {
 
 // The trigger steps that count the OLD row's values out. A row left at 0 is skipped by every
 // reader: deleting it here would cost a purge, which deletes visits by the hundred thousand, one
-// more statement a visit, so the purge removes such rows at its end instead.
+// more statement a visit, so the purge removes such rows at its end instead. A value whose row a
+// write outside the triggers removed comes back at -1, below 0 as the list is below the visits,
+// so the list's difference from the visits stays what the purge's copy shows. changes() is the
+// UPDATE's, within the trigger: the common case looks the value up once.
 QString CountOut() {
     QString steps;
     for (const List& list : Lists()) {
-        steps += QStringLiteral(" UPDATE [") + QString::fromLatin1(list.table) +
-                 QStringLiteral("] SET [Visits] = [Visits] - 1 WHERE ") +
+        const QString table = u'[' + QString::fromLatin1(list.table) + u']';
+        steps += QStringLiteral(" UPDATE ") + table +
+                 QStringLiteral(" SET [Visits] = [Visits] - 1 WHERE ") +
                  SameValues(list, QStringLiteral("OLD")) + u';';
+        steps += QStringLiteral(" INSERT INTO ") + table + QStringLiteral(" SELECT ") +
+                 Columns(list, QStringLiteral("OLD")) +
+                 QStringLiteral(", -1 WHERE changes() = 0 AND ") +
+                 Listed(list, QStringLiteral("OLD")) + u';';
     }
     return steps;
 }
@@ -219,6 +236,14 @@ QString CountReplaced(const QString& gone) {
                           QStringLiteral(" FROM ") + replaced + QStringLiteral(" AS [r]") + where +
                           u')');
         }
+        // A value whose row is missing comes back at 0 first, as in CountOut.
+        steps += QStringLiteral(" INSERT INTO ") + table + QStringLiteral(" SELECT DISTINCT ") +
+                 Columns(list, QStringLiteral("[r]")) + QStringLiteral(", 0 FROM ") + replaced +
+                 QStringLiteral(" AS [r]") + where + QStringLiteral(" AND ") +
+                 Listed(list, QStringLiteral("[r]")) +
+                 QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + table +
+                 QStringLiteral(" WHERE ") + SameValues(list, QStringLiteral("[r]")) +
+                 QStringLiteral(");");
         steps += QStringLiteral(" UPDATE ") + table +
                  QStringLiteral(" SET [Visits] = [Visits] - (SELECT count(*) FROM ") + replaced +
                  QStringLiteral(" AS [r]") + where + QStringLiteral(" AND ") +
@@ -347,19 +372,20 @@ const List* ListNamed(const QString& table) {
     throw CoreError(QStringLiteral("No value list is named ") + table);
 }
 
-// The lists of the version before the schema version, kept by its three triggers.
+// The lists of an earlier version, kept by its three triggers at least.
 bool HasEarlierLists(const QSet<QString>& names) {
     return std::all_of(Lists().begin(), Lists().end(),
                        [&names](const List& list) { return CompleteList(names, list); });
 }
 
-// Those lists gain the notes of replaced visits. They are not counted again: on a million
-// visits that holds the write lock for many seconds, longer than other desks wait to check in,
-// and only a REPLACE run in the shell can have left a count wrong, which the next purge corrects.
-QStringList AddReplacedNotes() {
+// Those lists get this version's triggers: the version before the schema version had none that
+// count out a replaced visit, and the first schema version's lost the count-out of a value whose
+// row was missing. They are not counted again: on a million visits that holds the write lock for
+// many seconds, longer than other desks wait to check in, and only a write outside the triggers
+// can have left a count wrong, which the next purge corrects.
+QStringList RenewTriggers() {
     QStringList statements;
-    for (const char* trigger : {OnDelete, NoteReplacedOnInsert, NoteReplacedOnUpdate,
-                                CountReplacedOnInsert, CountReplacedOnUpdate}) {
+    for (const char* trigger : Triggers) {
         statements.append(QStringLiteral("DROP TRIGGER IF EXISTS [") +
                           QString::fromLatin1(trigger) + u']');
     }
@@ -387,7 +413,7 @@ QStringList MissingIndexes(const QSet<QString>& names) {
 QStringList MigrationStatements(const QSet<QString>& names, int version) {
     QStringList statements;
     if (version < SchemaVersion || !HoldsEveryList(names)) {
-        statements = HasEarlierLists(names) ? AddReplacedNotes() : MakeValueLists();
+        statements = HasEarlierLists(names) ? RenewTriggers() : MakeValueLists();
     }
     // Before the obsolete indexes go: the lists are counted faster in their order.
     statements += MissingIndexes(names);
@@ -477,28 +503,6 @@ Source FirstHeld(const QString& databaseName, const std::vector<Source>& candida
         }
     }
     return {};
-}
-
-// The columns of a list, each quoted, with a prefix.
-QString Columns(const List& list, const QString& row) {
-    QStringList columns;
-    for (const QString& column : list.columns) {
-        columns.append(Column(row, column));
-    }
-    return columns.join(QStringLiteral(", "));
-}
-
-// What tells a value from most others at the cost of a few characters' look-up: with the number
-// of visits, the sums of these catch a count moved from one value to another.
-QStringList Signature(const List& list) {
-    QStringList marks;
-    for (const QString& column : list.columns) {
-        const QString value = Column({}, column);
-        marks.append(QStringLiteral("length(") + value + u')');
-        marks.append(QStringLiteral("unicode(") + value + u')');
-        marks.append(QStringLiteral("unicode(substr(") + value + QStringLiteral(", -1))"));
-    }
-    return marks;
 }
 
 // The fix rows ?1 to ?2 that hold the list row's values.
@@ -630,23 +634,25 @@ QStringList CompleteLists(SqlCipherConnection& connection) {
 }
 
 QString ListsDifferingQuery(const QStringList& tables) {
-    // One pass over the visits for every list.
+    // One pass over the visits for every list. The totals of counts are exact; the hashes catch a
+    // count moved to another value.
     QStringList counted;
     QStringList differing;
     for (int i = 0; i < tables.size(); ++i) {
         const List& list = *ListNamed(tables.at(i));
         const QString table = u'[' + tables.at(i) + u']';
-        const QStringList marks = QStringList{QStringLiteral("1")} + Signature(list);
-        QStringList differs;
-        for (int m = 0; m < marks.size(); ++m) {
-            const QString name = QStringLiteral("[v%1_%2]").arg(i).arg(m);
-            counted.append(QStringLiteral("total(CASE WHEN ") + Listed(list, {}) +
-                           QStringLiteral(" THEN ") + marks.at(m) + QStringLiteral(" END) AS ") +
-                           name);
-            differs.append(QStringLiteral("(SELECT total([Visits] * ") + marks.at(m) +
-                           QStringLiteral(") FROM ") + table + QStringLiteral(") <> ") + name);
-        }
-        differing.append(differs.join(QStringLiteral(" OR ")));
+        const QString values = Columns(list, {});
+        const QString visits = QStringLiteral("[v%1]").arg(i);
+        const QString hashes = QStringLiteral("[h%1]").arg(i);
+        counted.append(QStringLiteral("total(CASE WHEN ") + Listed(list, {}) +
+                       QStringLiteral(" THEN 1 END) AS ") + visits);
+        counted.append(QStringLiteral("value_hash_total(CASE WHEN ") + Listed(list, {}) +
+                       QStringLiteral(" THEN 1 ELSE 0 END, ") + values + QStringLiteral(") AS ") +
+                       hashes);
+        differing.append(QStringLiteral("(SELECT total([Visits]) FROM ") + table +
+                         QStringLiteral(") <> ") + visits +
+                         QStringLiteral(" OR (SELECT value_hash_total([Visits], ") + values +
+                         QStringLiteral(") FROM ") + table + QStringLiteral(") <> ") + hashes);
     }
     return QStringLiteral("SELECT ") + differing.join(QStringLiteral(", ")) +
            QStringLiteral(" FROM (SELECT ") + counted.join(QStringLiteral(", ")) +

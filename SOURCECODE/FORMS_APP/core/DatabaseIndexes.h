@@ -54,8 +54,9 @@ Source PairsSource(const QString& column1, const QString& column2,
 //
 // The value lists that the database on the connection holds with their triggers.
 QStringList CompleteLists(SqlCipherConnection& connection);
-// One row with a column for each of those lists: 1 where its total of visits, or of a few
-// characters' codes and lengths of their values, differs from what counting the visits gives.
+// One row with a column for each of those lists: 1 where its total of visits, or its
+// value_hash_total (see storage/ValueHashTotal) of values and counts, differs from what counting
+// the visits gives. The connection must have that function.
 QString ListsDifferingQuery(const QStringList& tables);
 // The list's values whose count differs from the visits': the key columns, then the count less
 // the visits' count.
@@ -65,12 +66,15 @@ constexpr const char* ListFixes = "ValueListFixes";
 QStringList ListFixesTable(const QString& table);
 // Corrects the list by the rows ?1 to ?2 of that table.
 QStringList ApplyListFixes(const QString& table);
-// Removes the list's rows of values no visit carries any more.
+// Removes the list's rows at or below 0, which no reader takes: values no visit carries any more,
+// and below 0 the rows a write outside the triggers took away after the purge's copy, which the
+// next purge counts again either way.
 QString RemoveUnusedValues(const QString& table);
 // The version of the schema this program makes and reads, kept in the register's
-// user_version; a register of an earlier version has 0. Every desk on one register runs one
-// version.
-constexpr int SchemaVersion = 1;
+// user_version; a register of the version before the lists had triggers for replaced visits has
+// 0, one whose count-out lost the values whose row was missing 1. Every desk on one register runs
+// one version.
+constexpr int SchemaVersion = 2;
 
 enum class Migration {
     Current,    // the register was at this version already (another desk may have just done it)

@@ -1,5 +1,6 @@
 #include "OlderRegister.h"
 #include "SqlcipherShell.h"
+#include "StatementHook.h"
 #include "VisitorFixture.h"
 
 #include "core/DatabaseIndexes.h"
@@ -218,6 +219,35 @@ TEST_F(DatabaseValueLists, TheListsOfTheVersionBeforeGainWhatCountsOutAReplacedV
     ExpectListsMatchTheVisits();
 }
 
+// A register of the first schema version lost the count-out of a value whose row of a list was
+// missing: the start gives it the triggers that keep the list's difference from the visits, for
+// the next purge to correct, without counting the lists again.
+TEST_F(DatabaseValueLists, TheListsOfTheFirstSchemaVersionGainTheCountOutOfAMissingRow) {
+    StoreVisits();
+    Execute(QStringLiteral("DELETE FROM [VisitorRegister] WHERE [PassNo] = '0005'"));
+    OlderRegister::WithTheFirstSchemaVersion();
+    ASSERT_EQ(Rows(QStringLiteral("PRAGMA user_version")), QStringList{QStringLiteral("1")});
+    const QStringList before = Rows(QStringLiteral("SELECT * FROM [VisitorCompanies]"));
+    ASSERT_TRUE(before.contains(QStringLiteral("Zeta|0")));
+
+    EXPECT_TRUE(DatabaseIndexes::AddMissing());
+    EXPECT_EQ(Rows(QStringLiteral("PRAGMA user_version")),
+              QStringList{QString::number(DatabaseIndexes::SchemaVersion)});
+    EXPECT_EQ(Rows(QStringLiteral("SELECT * FROM [VisitorCompanies]")), before);
+    // A visit deleted and one replaced after the rows of their companies went.
+    Shell(QStringLiteral(
+        "DELETE FROM VisitorCompanies WHERE Company IN ('Acme', 'O''Neil Ltd');\n"
+        "DELETE FROM VisitorRegister WHERE PassNo = '0001';\n"
+        "REPLACE INTO VisitorRegister (PassNo, Company) VALUES ('0006', 'New Co');\n"));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT * FROM [VisitorCompanies] WHERE [Company] IN ('Acme', "
+                                  "'O''Neil Ltd') ORDER BY [Company]")),
+              (QStringList{QStringLiteral("Acme|-1"), QStringLiteral("O'Neil Ltd|-1")}));
+    AppEnvironment::SetClock([] { return QDateTime(QDate(2024, 1, 10), QTime(8, 0, 0)); });
+    ASSERT_EQ(Settings().Purge(QStringLiteral("31-12-2021")), QString());
+    ExpectListsMatchTheVisits();
+    EXPECT_EQ(Values(QStringLiteral("Company")), FreshValues(QStringLiteral("Company")));
+}
+
 // A register of an earlier version has indexes in value order and no lists: the start adds the
 // lists, counted from the visits, drops those indexes, and the lists go on following the visits.
 TEST_F(DatabaseValueLists, AnOlderRegisterGainsCountedListsAndLosesTheIndexesTheyReplace) {
@@ -270,7 +300,8 @@ TEST_F(DatabaseValueLists, APurgeLeavesOnlyTheValuesOfTheVisitsLeft) {
 }
 
 // Whatever a write outside the lists' triggers left in them, the next purge brings every list
-// back to the visits, also where it purges nothing or everything.
+// back to the visits, also where it purges nothing or everything, and a second purge started
+// meanwhile on another desk corrects nothing twice.
 TEST_F(DatabaseValueLists, APurgeCorrectsWhatTheShellLeftWrongInTheLists) {
     AppEnvironment::SetClock([] { return QDateTime(QDate(2024, 1, 10), QTime(8, 0, 0)); });
     struct Case {
@@ -278,30 +309,51 @@ TEST_F(DatabaseValueLists, APurgeCorrectsWhatTheShellLeftWrongInTheLists) {
         const char* script;
         bool beforeTheUpgrade;
         const char* purgeUpTo;
+        bool secondPurgeMeanwhile;
     };
     const Case cases[] = {
         // 0005 goes without a trigger; 0006 takes its row number.
         {"a visit replaced through its row number",
          "UPDATE OR REPLACE VisitorRegister SET rowid = (SELECT rowid FROM VisitorRegister WHERE "
          "PassNo = '0005') WHERE PassNo = '0006';",
-         false, "31-12-2021"},
+         false, "31-12-2021", false},
         {"the same, then a purge of every visit",
          "UPDATE OR REPLACE VisitorRegister SET rowid = (SELECT rowid FROM VisitorRegister WHERE "
          "PassNo = '0005') WHERE PassNo = '0006';",
-         false, "31-12-2023"},
+         false, "31-12-2023", false},
         {"a visit replaced through its pass number before the upgrade",
          "REPLACE INTO VisitorRegister (PassNo, Company, ToMeet, Department, CheckedIn) VALUES "
          "('0005', 'New Co', 'Ann', 'HR', '2023-08-01 09:00:00');",
-         true, "31-12-2022"},
+         true, "31-12-2022", false},
         {"rows of the lists deleted",
          "DELETE FROM VisitorCompanies WHERE Company = 'Acme';\nDELETE FROM "
          "VisitorToMeetDepartments;",
-         false, "31-12-2021"},
+         false, "31-12-2021", false},
+        // Acme keeps a visit, Zeta and Eve lose their only ones, as do two of the pairs.
+        {"rows of the lists deleted, then a purge of some of their values' visits",
+         "DELETE FROM VisitorCompanies WHERE Company IN ('Acme', 'Zeta');\n"
+         "DELETE FROM VisitorPersonsToMeet WHERE ToMeet IN ('Bob', 'Eve');\n"
+         "DELETE FROM VisitorToMeetDepartments WHERE ToMeet IN ('Bob', 'Eve');",
+         false, "31-12-2022", false},
         {"counts moved to other values, the totals kept",
          "UPDATE VisitorCompanies SET Company = 'Zeta Holdings' WHERE Company = 'Zeta';\n"
          "UPDATE VisitorPersonsToMeet SET Visits = Visits + 1 WHERE ToMeet = 'Bob';\n"
          "UPDATE VisitorPersonsToMeet SET Visits = Visits - 1 WHERE ToMeet = 'Eve';",
-         false, "31-12-2021"},
+         false, "31-12-2021", false},
+        // Same length, same first and last letter, same total.
+        {"counts moved to names of the same shape",
+         "UPDATE VisitorCompanies SET Company = 'Acne' WHERE Company = 'Acme';\n"
+         "UPDATE VisitorToMeetDepartments SET Department = 'Sqles' WHERE Department = 'Sales';",
+         false, "31-12-2021", false},
+        // A total of counts that no 64-bit sum could hold.
+        {"a count raised near the largest number",
+         "UPDATE VisitorCompanies SET Visits = 9223372036854775000 WHERE Company = 'Zeta';", false,
+         "31-12-2021", false},
+        // The other desk's purge starts after this one's safety copy, before its first delete.
+        {"a second purge while the first one runs",
+         "UPDATE VisitorCompanies SET Company = 'Zeta Holdings' WHERE Company = 'Zeta';\n"
+         "DELETE FROM VisitorPersonsToMeet WHERE ToMeet = 'Eve';",
+         false, "31-12-2021", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,7 +379,19 @@ TEST_F(DatabaseValueLists, APurgeCorrectsWhatTheShellLeftWrongInTheLists) {
             Execute(QStringLiteral("PRAGMA user_version = 0"));
             ASSERT_TRUE(DatabaseIndexes::AddMissing());
         }
+        std::optional<QString> second;
+        std::optional<StatementHook> meanwhile;
+        if (c.secondPurgeMeanwhile) {
+            meanwhile.emplace(StatementHook::When::Starts,
+                              QStringList{QStringLiteral("CREATE TEMP TABLE [PurgeBatch]")},
+                              [&] { second = Settings().Purge(QString::fromLatin1(c.purgeUpTo)); });
+        }
         ASSERT_EQ(Settings().Purge(QString::fromLatin1(c.purgeUpTo)), QString());
+        if (c.secondPurgeMeanwhile) {
+            ASSERT_TRUE(second);
+            EXPECT_TRUE(second->contains(QStringLiteral("another purge"))) << second->toStdString();
+        }
+        meanwhile.reset();
         ExpectListsMatchTheVisits();
         EXPECT_EQ(Values(QStringLiteral("Company")), FreshValues(QStringLiteral("Company")));
         EXPECT_EQ(Values(QStringLiteral("ToMeet")), FreshValues(QStringLiteral("ToMeet")));

@@ -132,7 +132,11 @@ void PartialCopyFiles::RemoveAbandoned(const QString& folder) {
 }
 
 int PartialCopyFiles::LockPublishers(const QString& folder, int& fd) {
-    const QByteArray path = QFile::encodeName(folder + u'/' + PublishLockName);
+    return LockFile(folder + u'/' + PublishLockName, fd);
+}
+
+int PartialCopyFiles::LockFile(const QString& lockFile, int& fd) {
+    const QByteArray path = QFile::encodeName(lockFile);
     fd = ::open(path.constData(), O_CREAT | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         return errno;

@@ -40,4 +40,9 @@ public:
     // neither rename without replacing nor link; `fd` holds it (closing it lets the next one go).
     // Answers as LockForWriting.
     static int LockPublishers(const QString& folder, int& fd);
+
+    // The same for any work that processes on every computer do in turns: takes the lock on the
+    // file (made when missing), which `fd` then holds; closing it, or the end of the process, lets
+    // the next one go. Answers as LockForWriting.
+    static int LockFile(const QString& lockFile, int& fd);
 };

@@ -4,6 +4,7 @@
 #include "CommitPointVfs.h"
 #include "DatabaseError.h"
 #include "SqlCipherKeyCache.h"
+#include "ValueHashTotal.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -212,7 +213,7 @@ bool SqlCipherConnection::TryKey(const QString& path, int flags, const QString& 
         // The key is only tried on the first read: a wrong key or a file that is no database
         // fails here, before the caller's statement runs.
         ExecuteScript(QStringLiteral("SELECT count(*) FROM sqlite_master;"));
-        if (!CaseFoldingLike::Register(m_db)) {
+        if (!CaseFoldingLike::Register(m_db) || !ValueHashTotal::Register(m_db)) {
             Fail();
         }
         if ((flags & SQLITE_OPEN_READWRITE) != 0) {
