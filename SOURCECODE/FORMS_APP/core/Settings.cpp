@@ -6,18 +6,14 @@
 #include "XmlFile.h"
 #include "basCommon.h"
 #include "storage/CoreError.h"
-#include "storage/PartialCopyFiles.h"
+#include "storage/PurgeLock.h"
 
 #include <QDomDocument>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 
 #include <optional>
-
-#include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -164,52 +160,6 @@ QString PurgeStopped(const DBManager::PurgeProgress& progress, const QString& re
                .arg(progress.lastCheckedIn) +
            reason + QStringLiteral("); each of them is in the safety copy ") + copy + u'.';
 }
-
-// One purge at a time on a register, from any workstation: two that overlap would each correct
-// the value lists by what their own safety copy shows. Held on a file of its own beside the
-// register, never on the register, whose engine locks a close of ours would drop; it goes with
-// its process. The holder removes the file before letting go, so the Data folder keeps no trace,
-// and a purge that waited on a removed file takes the next one.
-class PurgeLock final {
-public:
-    PurgeLock() = default;
-    ~PurgeLock() {
-        if (m_fd >= 0) {
-            ::unlink(QFile::encodeName(m_path).constData());
-            ::close(m_fd);
-        }
-    }
-    Q_DISABLE_COPY_MOVE(PurgeLock)
-
-    // Waits for another purge of the register at most the busy timeout; "" once held, else why
-    // not.
-    QString Take(const QString& databaseFile) {
-        const QFileInfo database(databaseFile);
-        m_path = database.absolutePath() + QStringLiteral("/.") + database.fileName() +
-                 QStringLiteral(".purge-lock");
-        for (;;) {
-            const int error = PartialCopyFiles::LockFile(m_path, m_fd);
-            if (error == PartialCopyFiles::StillLocked) {
-                return QStringLiteral("another purge of the database is still running on this "
-                                      "or another workstation");
-            }
-            if (error != 0) {
-                return QStringLiteral("the lock file ") + m_path +
-                       QStringLiteral(" could not be locked (") +
-                       QString::fromLocal8Bit(std::strerror(error)) + u')';
-            }
-            if (PartialCopyFiles::NameLeadsTo(m_path, m_fd)) {
-                return {};
-            }
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-
-private:
-    QString m_path;
-    int m_fd = -1;
-};
 
 } // namespace
 
