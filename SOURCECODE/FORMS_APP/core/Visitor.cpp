@@ -53,12 +53,13 @@ QString NextPassNoAfter(const RecordSet& highest) {
     return next.rightJustified(4, u'0');
 }
 
-// A desk names a visit by its pass number and the check-in it showed, since the number of a
-// deleted visit is given again. An invalid time binds Null, which matches no row.
+// A desk names a visit by its pass number and the check-in it showed, as the register holds it,
+// since the number of a deleted visit is given again. An empty text binds Null, which matches no
+// row.
 const QString ShownVisitCondition = QStringLiteral(" AND [CheckedIn] = ?");
 
-QVariant StoredCheckIn(const QDateTime& shown) {
-    return shown.isValid() ? QVariant(shown.toString(StoredDateTimeFormat)) : QVariant();
+QVariant ShownCheckInValue(const QString& shown) {
+    return shown.isEmpty() ? QVariant() : QVariant(shown);
 }
 
 const QString LoadQuery = QStringLiteral("SELECT * FROM [VisitorRegister] where [PassNo]=?");
@@ -224,18 +225,6 @@ QString DayBound(const QString& dayFirstText, const QString& timeOfDay) {
     return date->toString(QStringLiteral("yyyy-MM-dd")) + u' ' + timeOfDay;
 }
 
-QDateTime StoredDateTime(const QVariant& value) {
-    if (value.typeId() == QMetaType::QDateTime) {
-        return value.toDateTime();
-    }
-    const QString text = value.toString();
-    QDateTime result = QDateTime::fromString(text, StoredDateTimeFormat);
-    if (!result.isValid()) {
-        result = QDateTime::fromString(text, Qt::ISODate);
-    }
-    return result;
-}
-
 // Reads "('a', 'O''Neil')" into its values; nullopt when the text is no such list.
 std::optional<QStringList> QuotedValueList(const QString& text) {
     static const QRegularExpression list(
@@ -341,6 +330,27 @@ QDateTime Visitor::ZeroDate() {
     return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
 }
 
+QDateTime Visitor::StoredDateTime(const QVariant& value) {
+    if (value.isNull()) {
+        return {};
+    }
+    if (value.typeId() == QMetaType::QDateTime) {
+        return value.toDateTime();
+    }
+    const QString text = value.toString().trimmed();
+    const QDateTime local = QDateTime::fromString(text, StoredDateTimeFormat);
+    if (local.isValid()) {
+        return local;
+    }
+    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss"));
+    if (text.size() == StoredDateTimeFormat.size() && text.at(10) == u' ' && date.isValid() &&
+        time.isValid()) {
+        return QDateTime(date, time, Qt::UTC);
+    }
+    return QDateTime::fromString(text, Qt::ISODate);
+}
+
 Visitor::Visitor()
     : m_checkedIn(ZeroDate())
     , m_checkedOut(ZeroDate()) {}
@@ -422,6 +432,9 @@ void Visitor::SetCheckedOut(const QDateTime& value) {
 }
 QDateTime Visitor::CheckedOut() const {
     return m_checkedOut;
+}
+QString Visitor::CheckedInText() const {
+    return m_checkedInText;
 }
 void Visitor::SetSearchDateFrom(const QString& value) {
     m_searchDateFrom = value;
@@ -576,8 +589,10 @@ bool Visitor::StoreWithNextPassNo() {
         [this, &photo](SqlCipherConnection& connection) {
             // The check-in the engine gave the row, so what follows (the pass) names this visit
             // even if its number is given again.
-            m_checkedIn = StoredDateTime(
-                connection.Query(StoredCheckInQuery, {}).Field(QStringLiteral("CheckedIn")));
+            const QVariant checkedIn =
+                connection.Query(StoredCheckInQuery, {}).Field(QStringLiteral("CheckedIn"));
+            m_checkedIn = StoredDateTime(checkedIn);
+            m_checkedInText = checkedIn.toString();
             PlaceInsertedPhoto(photo);
         });
     if (!stored) {
@@ -660,7 +675,7 @@ bool Visitor::InsertVisitorRecord() {
     }
 }
 
-bool Visitor::UpdateVisitorRecord(const QDateTime& shownCheckIn) {
+bool Visitor::UpdateVisitorRecord(const QString& shownCheckIn) {
     m_errorMessage.clear();
     ForgetPhotoChange();
     try {
@@ -684,7 +699,8 @@ bool Visitor::UpdateVisitorRecord(const QDateTime& shownCheckIn) {
         // since, gets no photo, and its edits are in no row, which the user is told.
         qint64 changed = -1;
         const bool committed = DBManager().ExecuteWhileLocked(
-            update + ShownVisitCondition, {StoredCheckIn(shownCheckIn)}, [&](qint64 changedRows) {
+            update + ShownVisitCondition, {ShownCheckInValue(shownCheckIn)},
+            [&](qint64 changedRows) {
                 changed = changedRows;
                 if (changedRows != 1) {
                     return false;
@@ -832,33 +848,42 @@ void Visitor::FailWith(const QString& failure) {
 
 // ---- other changes ----
 
-bool Visitor::CheckOutVisitor(const QDateTime& shownCheckIn) {
-    const QVariantList visit = {m_passNo, StoredCheckIn(shownCheckIn)};
+// A check-out only while the visit has none, in the statement that finds the visit, so a time
+// another workstation stored first is never replaced.
+Visitor::CheckOutResult Visitor::CheckOutVisitor(const QString& shownCheckIn) {
+    m_errorMessage.clear();
+    const QVariantList visit = {m_passNo, ShownCheckInValue(shownCheckIn)};
     DBManager db;
     if (!db.ExecuteNonQuery(QStringLiteral("UPDATE [VisitorRegister] SET "
                                            "[CheckedOut]=datetime('now','localtime') "
                                            "WHERE [PassNo] = ?") +
-                                ShownVisitCondition,
+                                ShownVisitCondition + QStringLiteral(" AND [CheckedOut] IS NULL"),
                             visit)) {
         // The engine's own reason ("database is locked"), as the receptionist is shown it.
         m_errorMessage = db.LastError();
-        return false;
+        return CheckOutResult::Failed;
     }
-    // An UPDATE that finds no row still succeeds: another workstation deleted the visit. A
-    // failing look-up leaves the UPDATE's own success standing.
-    const std::optional<RecordSet> row = DBManager().GetRecordSet(
-        QStringLiteral("SELECT 1 FROM [VisitorRegister] WHERE [PassNo] = ? AND [CheckedOut] IS "
-                       "NOT NULL") +
-            ShownVisitCondition,
+    if (db.ChangedRows() > 0) {
+        return CheckOutResult::CheckedOut;
+    }
+    // Nothing changed: the visit is out already, or gone (deleted, its number given again).
+    DBManager lookUp;
+    const std::optional<RecordSet> row = lookUp.GetRecordSet(
+        QStringLiteral("SELECT 1 FROM [VisitorRegister] WHERE [PassNo] = ?") + ShownVisitCondition,
         visit);
-    if (row && row->RecordCount() == 0) {
-        m_errorMessage = QString::fromLatin1(MissingVisitMessage);
-        return false;
+    if (!row) {
+        m_errorMessage = lookUp.LastError();
+        return CheckOutResult::Failed;
     }
-    return true;
+    if (row->AtEnd()) {
+        m_errorMessage = QString::fromLatin1(MissingVisitMessage);
+        return CheckOutResult::NoSuchVisit;
+    }
+    m_errorMessage = QString::fromLatin1(AlreadyCheckedOutMessage);
+    return CheckOutResult::AlreadyCheckedOut;
 }
 
-bool Visitor::DeleteVisitor(const QDateTime& shownCheckIn) {
+bool Visitor::DeleteVisitor(const QString& shownCheckIn) {
     m_errorMessage.clear();
     ForgetPhotoChange();
     try {
@@ -871,7 +896,7 @@ bool Visitor::DeleteVisitor(const QDateTime& shownCheckIn) {
         const bool committed = db.ExecuteWhileLocked(
             QStringLiteral("DELETE FROM [VisitorRegister] WHERE [PassNo] = ?") +
                 ShownVisitCondition,
-            {m_passNo, StoredCheckIn(shownCheckIn)}, [&](qint64 changedRows) {
+            {m_passNo, ShownCheckInValue(shownCheckIn)}, [&](qint64 changedRows) {
                 deleted = changedRows;
                 if (changedRows == 1) {
                     ChangePhotoWhileLocked(QString(), QStringLiteral("DeleteVisitor"));
@@ -937,8 +962,8 @@ Visitor::LoadResult Visitor::ReadVisitor() {
     return ReadRow(LoadQuery, {m_passNo});
 }
 
-Visitor::LoadResult Visitor::ReadVisitor(const QDateTime& shownCheckIn) {
-    return ReadRow(LoadQuery + ShownVisitCondition, {m_passNo, StoredCheckIn(shownCheckIn)});
+Visitor::LoadResult Visitor::ReadVisitor(const QString& shownCheckIn) {
+    return ReadRow(LoadQuery + ShownVisitCondition, {m_passNo, ShownCheckInValue(shownCheckIn)});
 }
 
 Visitor::LoadResult Visitor::ReadRow(const QString& statement, const QVariantList& values) {
@@ -969,6 +994,9 @@ Visitor::LoadResult Visitor::ReadRow(const QString& statement, const QVariantLis
         if (!value.isNull()) {
             *member = value.toString();
         }
+    }
+    if (const QVariant checkedIn = row->Field(column); !checkedIn.isNull()) {
+        m_checkedInText = checkedIn.toString();
     }
     // A Null or unreadable time leaves its member as it was: still in keeps the zero date.
     for (QDateTime* member : {&m_checkedIn, &m_checkedOut}) {
@@ -1240,6 +1268,9 @@ std::optional<RecordSet> Visitor::FillSimpleSearch(const QString& Column1, const
     }
 }
 
+// By the clock's digits, as the register compares its times: a time kept without a zone compares
+// with the local ones.
 bool Visitor::IsVisitorCheckedOut() const {
-    return m_checkedIn < m_checkedOut;
+    const auto digits = [](const QDateTime& when) { return std::pair(when.date(), when.time()); };
+    return digits(m_checkedIn) < digits(m_checkedOut);
 }

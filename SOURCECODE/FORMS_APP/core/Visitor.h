@@ -21,9 +21,13 @@ public:
         "Restarting the application may solve the issue.";
     static constexpr const char* MissingVisitMessage =
         "Record does not exist. It might have been deleted!";
+    static constexpr const char* AlreadyCheckedOutMessage = "Visitor is already checked-out!";
 
     // What a load found: the visit, no row of its pass number, or a database it could not read.
     enum class LoadResult { Loaded, NoSuchVisit, Unreadable };
+    // What a check-out did: set the time, found the visit checked out already (its time stands),
+    // found no such visit, or could not reach the database.
+    enum class CheckOutResult { CheckedOut, AlreadyCheckedOut, NoSuchVisit, Failed };
 
     // The contact number's upper bound and its wording, shared with the details page's checks.
     static constexpr int ContactNoMaxLength = 50;
@@ -35,6 +39,10 @@ public:
 
     // Both date members start here, 30 December 1899 00:00:00.
     static QDateTime ZeroDate();
+    // A stored date-time ("yyyy-MM-dd HH:mm:ss" text or a date-time); invalid when none. A time
+    // this desk's clock skips (the hour summer time begins) has no local reading: it keeps its
+    // digits, without a zone (Qt::UTC).
+    static QDateTime StoredDateTime(const QVariant& value);
 
     Visitor();
 
@@ -64,6 +72,9 @@ public:
     QDateTime CheckedIn() const;
     void SetCheckedOut(const QDateTime& value);
     QDateTime CheckedOut() const;
+    // The check-in as the register holds it, after a load or an insert; "" before. A change
+    // names the visit by it.
+    QString CheckedInText() const;
     // Day-first date texts ("dd-MM-yyyy" or "d-M-yyyy") bounding a search.
     void SetSearchDateFrom(const QString& value);
     QString SearchDateFrom() const;
@@ -83,22 +94,22 @@ public:
     // Validates, takes the next free pass number into PassNo, stores the row and moves the photo;
     // when the photo cannot be moved no row stays.
     bool InsertVisitorRecord();
-    // A change acts on the visit a desk showed: the row of PassNo checked in at shownCheckIn,
-    // the time that row was stored with (seconds). A pass number that another visit took since
-    // (a deleted visit's number is given again) is a visit that is gone, as is an invalid time.
+    // A change acts on the visit a desk showed: the row of PassNo whose check-in is shownCheckIn,
+    // the text the register holds (CheckedInText). A pass number that another visit took since (a
+    // deleted visit's number is given again) is a visit that is gone, as is an empty text.
 
     // Validates and updates that visit's row; the stored photo is replaced by a new one, or
     // removed when cleared, only together with the row, and stays as it was otherwise. True only
     // when exactly the one row changed; a visit gone meanwhile is false, saying so.
-    bool UpdateVisitorRecord(const QDateTime& shownCheckIn);
-    // Sets that visit's check-out time. False, with ErrorMessage saying why, when the visit was
-    // not checked out: the database refused, or the visit is gone.
-    [[nodiscard]] bool CheckOutVisitor(const QDateTime& shownCheckIn);
+    bool UpdateVisitorRecord(const QString& shownCheckIn);
+    // Sets that visit's check-out time, only while it has none: a check-out another workstation
+    // stored first stands. ErrorMessage says why when the result is not CheckedOut.
+    [[nodiscard]] CheckOutResult CheckOutVisitor(const QString& shownCheckIn);
     // That visit's photo and row; when the photo cannot be deleted the row stays, and when the
     // row cannot be deleted the photo stays. False, with ErrorMessage saying why, when the visit
     // is still stored, or when its number now belongs to another visit, whose row and photo stay.
     // A visit already deleted elsewhere, its number free, counts as deleted.
-    [[nodiscard]] bool DeleteVisitor(const QDateTime& shownCheckIn);
+    [[nodiscard]] bool DeleteVisitor(const QString& shownCheckIn);
     // The photo of PassNo and a set-aside copy of it (left by a change cut short), so nothing of
     // an earlier visit under this number remains. Raises CoreError when one exists but cannot be
     // deleted, or PassNo is no plain name.
@@ -113,7 +124,7 @@ public:
     LoadResult ReadVisitor();
     // As ReadVisitor, for the visit a desk showed: a row of PassNo checked in at another time is
     // another visit, so NoSuchVisit.
-    LoadResult ReadVisitor(const QDateTime& shownCheckIn);
+    LoadResult ReadVisitor(const QString& shownCheckIn);
     // Nothing (nullopt) when a search date is unreadable or the query failed.
     std::optional<RecordSet> GetVisitorList(const RecordSet::FirstRows& firstRows = {});
     std::optional<RecordSet> GetCheckedInVisitorList();
@@ -181,6 +192,7 @@ private:
     QString m_remarks;
     QDateTime m_checkedIn;
     QDateTime m_checkedOut;
+    QString m_checkedInText;
     QString m_searchDateFrom;
     QString m_searchDateTo;
     QString m_imageFile;

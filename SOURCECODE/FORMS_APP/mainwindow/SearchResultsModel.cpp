@@ -1,6 +1,7 @@
 #include "SearchResultsModel.h"
 
 #include "VisitorListModel.h"
+#include "core/Visitor.h"
 #include "core/storage/RecordSet.h"
 
 #include <algorithm>
@@ -77,7 +78,7 @@ std::optional<qint64> Stamp(const RecordSet& records, int row, int column) {
     if (fast) {
         return stamp;
     }
-    const QDateTime when = VisitorListModel::StoredDateTime(records.Value(row, column));
+    const QDateTime when = Visitor::StoredDateTime(records.Value(row, column));
     if (!when.isValid()) {
         return std::nullopt;
     }
@@ -345,11 +346,19 @@ QString SearchResultsModel::Text(int row, int column) const {
         return VisitorListModel::ListDateText(m_records->Value(record, source.recordColumn));
     case Kind::CheckedOut:
         return CheckedOutShown(*m_records, record)
-                   ? VisitorListModel::FormatListDate(VisitorListModel::StoredDateTime(
-                         m_records->Value(record, source.recordColumn)))
+                   ? VisitorListModel::FormatListDate(
+                         Visitor::StoredDateTime(m_records->Value(record, source.recordColumn)))
                    : QString();
     }
     return {};
+}
+
+QString SearchResultsModel::StoredText(int row, int column) const {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= m_columns.size()) {
+        return {};
+    }
+    return m_records->Text(m_rows[static_cast<std::size_t>(row)],
+                           m_columns.at(column).recordColumn);
 }
 
 QDateTime SearchResultsModel::DateTime(int row, int column) const {

@@ -58,6 +58,9 @@ public:
     // only when it is later than the Checked-In one.
     QString Text(int row, int column) const;
     QDateTime DateTime(int row, int column) const;
+    // A cell as the register holds it, whatever the list shows: the check-in by which a change
+    // names the row's visit.
+    QString StoredText(int row, int column) const;
 
     bool Sorted() const;
     int SortKey() const;

@@ -1,5 +1,7 @@
 #include "VisitorListModel.h"
 
+#include "core/Visitor.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 namespace {
 
 const QString kListDateFormat = QStringLiteral("dd-MMM-yyyy hh:mm:ss AP");
-const QString kStoredDateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 const QLocale& EnglishLocale() {
     static const QLocale locale(QLocale::English, QLocale::UnitedStates);
@@ -67,23 +68,8 @@ QDateTime VisitorListModel::ParseListDate(const QString& text) {
     return EnglishLocale().toDateTime(text, kListDateFormat);
 }
 
-QDateTime VisitorListModel::StoredDateTime(const QVariant& value) {
-    if (value.isNull()) {
-        return {};
-    }
-    if (value.typeId() == QMetaType::QDateTime) {
-        return value.toDateTime();
-    }
-    const QString text = value.toString().trimmed();
-    QDateTime when = QDateTime::fromString(text, kStoredDateFormat);
-    if (!when.isValid()) {
-        when = QDateTime::fromString(text, Qt::ISODate);
-    }
-    return when;
-}
-
 QString VisitorListModel::ListDateText(const QVariant& value) {
-    const QDateTime when = StoredDateTime(value);
+    const QDateTime when = Visitor::StoredDateTime(value);
     return when.isValid() ? FormatListDate(when) : value.toString();
 }
 
@@ -175,9 +161,9 @@ int VisitorListModel::AddItem(const QString& text) {
     const int row = rowCount();
     beginInsertRows({}, row, row);
     QStringList cells;
-    cells.reserve(m_columns.size());
+    cells.reserve(KeyCell() + 1);
     cells.append(text);
-    for (int column = 1; column < m_columns.size(); ++column) {
+    for (int column = 1; column <= KeyCell(); ++column) {
         cells.append(QString());
     }
     m_rows.push_back(std::move(cells));
@@ -202,7 +188,7 @@ void VisitorListModel::AppendRows(const QList<QStringList>& rows) {
     beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
     for (const QStringList& row : rows) {
         QStringList cells = row.mid(0, m_columns.size());
-        while (cells.size() < m_columns.size()) {
+        while (cells.size() <= KeyCell()) {
             cells.append(QString());
         }
         m_rows.push_back(std::move(cells));
@@ -222,6 +208,23 @@ void VisitorListModel::RemoveItem(int row) {
 
 QString VisitorListModel::ItemText(int row) const {
     return Text(row, 0);
+}
+
+int VisitorListModel::KeyCell() const {
+    return static_cast<int>(m_columns.size());
+}
+
+void VisitorListModel::SetItemKey(int row, const QString& key) {
+    if (row >= 0 && row < rowCount()) {
+        m_rows[static_cast<std::size_t>(row)][KeyCell()] = key;
+    }
+}
+
+QString VisitorListModel::ItemKey(int row) const {
+    if (row < 0 || row >= rowCount()) {
+        return {};
+    }
+    return m_rows[static_cast<std::size_t>(row)].at(KeyCell());
 }
 
 QString VisitorListModel::Text(int row, int column) const {

@@ -26,8 +26,6 @@ public:
     static QDateTime ParseListDate(const QString& text);
     // A stored date-time value as the lists show it; a value that is no date shows as it stands.
     static QString ListDateText(const QVariant& value);
-    // A stored date-time value ("yyyy-MM-dd HH:mm:ss" text or a date-time); invalid when none.
-    static QDateTime StoredDateTime(const QVariant& value);
 
     explicit VisitorListModel(QList<Column> columns, QObject* parent = nullptr);
     ~VisitorListModel() override;
@@ -51,6 +49,10 @@ public:
     void AppendRows(const QList<QStringList>& rows);
     void RemoveItem(int row);
     QString ItemText(int row) const;
+    // A text the row keeps and never shows, which moves with it when the list is sorted: the
+    // check-in as the register holds it, by which a change names the row's visit. "" when unset.
+    void SetItemKey(int row, const QString& key);
+    QString ItemKey(int row) const;
     QString Text(int row, int column) const;
 
     bool Sorted() const;
@@ -61,6 +63,8 @@ public:
 
 private:
     bool LessThan(const QStringList& left, const QStringList& right) const;
+    // Each row holds its cells, then its key.
+    int KeyCell() const;
 
     QList<Column> m_columns;
     std::vector<QStringList> m_rows;

@@ -218,8 +218,10 @@ void frmMain::FillCheckedInList() {
                 mdlCheckedInList->SetSubItem(
                     item, subItem, column(row, kCheckedInTextColumns[subItem]).toString());
             }
-            mdlCheckedInList->SetSubItem(
-                item, 5, VisitorListModel::ListDateText(column(row, kCheckedInDateColumn)));
+            const QVariant checkedIn = column(row, kCheckedInDateColumn);
+            mdlCheckedInList->SetSubItem(item, 5, VisitorListModel::ListDateText(checkedIn));
+            // Changes name the visit by the check-in it was stored with, not by the text shown.
+            mdlCheckedInList->SetItemKey(item, checkedIn.toString());
         }
     } catch (...) {
         mdlCheckedInList->ApplySort();

@@ -94,10 +94,11 @@ private:
     // fillers and the webcam buttons (frmMainDetails*.cpp, frmMainDropDowns.cpp,
     // frmMainWebcamButtons*.cpp; members in the check-in block below).
     void ClearVisitorDetails(bool NewPassNo);
-    // The visit a list showed, named by its pass number and check-in; the page keeps both.
-    void LoadVisitorForEdit(const QString& PassNo, const QDateTime& shownCheckIn);
-    // The visit just checked in or a list showed, named by its pass number and check-in.
-    void PrintPass(const QString& PassNo, const QDateTime& shownCheckIn);
+    // The visit a list showed, named by its pass number and its check-in as the register holds
+    // it; the page keeps both.
+    void LoadVisitorForEdit(const QString& PassNo, const QString& shownCheckIn);
+    // The visit just checked in or a list showed, named by its pass number and stored check-in.
+    void PrintPass(const QString& PassNo, const QString& shownCheckIn);
 
     // Search page, result lists and their menus, export (frmMainSearch*.cpp, frmMainLists.cpp,
     // frmMainExport.cpp).
@@ -132,15 +133,18 @@ private:
     void PrintSelected(const QTreeView* list);
     void EditSelected(const QTreeView* list, bool fromSearch);
     void DeleteSelected(QTreeView* list, const QString& source);
-    // Check-out and delete as every handler runs them: true when the visit changed; otherwise the
-    // receptionist is told why and the log has the line under the handler's name (source).
-    bool CheckOutVisit(Visitor& visitor, const QDateTime& shownCheckIn, const QString& source);
-    bool DeleteVisit(Visitor& visitor, const QDateTime& shownCheckIn, const QString& source);
+    // Check-out and delete as every handler runs them: true when the visit changed, or, for a
+    // check-out, another workstation checked it out first (the receptionist is told so);
+    // otherwise the receptionist is told why and the log has the line under the handler's name
+    // (source).
+    bool CheckOutVisit(Visitor& visitor, const QString& shownCheckIn, const QString& source);
+    bool DeleteVisit(Visitor& visitor, const QString& shownCheckIn, const QString& source);
     // What did not happen and why, in the critical box; the log keeps the why under source.
     void ReportFailure(const QString& failure, const QString& description, const QString& source);
     QString SelectedPassNo(const QTreeView* list) const;
-    // The check-in the selected row shows, so a change acts on that visit only; invalid when none.
-    QDateTime SelectedCheckIn(const QTreeView* list) const;
+    // The selected row's check-in as the register holds it, so a change acts on that visit only;
+    // "" when none.
+    QString SelectedCheckIn(const QTreeView* list) const;
     void RemoveSelectedRow(QTreeView* list);
     void QVReport_Click();
 
@@ -263,8 +267,8 @@ private:
     bool blnQuickPickVisitor = false;
     bool blnEditFromSearch = false;
     bool blnImageCleared = false;
-    // The check-in of the visit the details page shows, which its changes act on.
-    QDateTime dtmShownCheckIn;
+    // The stored check-in of the visit the details page shows, which its changes act on.
+    QString strShownCheckIn;
     int intDeleteLeft = 0;
     bool blnPreviewRunning = false;
     int intAdCount = 0;
@@ -290,7 +294,7 @@ private:
     // Reads PassNo's visit for the page; false, once the receptionist has been told why, when
     // there is none or it could not be read (the log then has the reason under source).
     // A row of PassNo checked in at another time than shownCheckIn is another visit: none.
-    bool LoadVisitForPage(Visitor& visitor, const QString& PassNo, const QDateTime& shownCheckIn,
+    bool LoadVisitForPage(Visitor& visitor, const QString& PassNo, const QString& shownCheckIn,
                           const QString& source);
     void ShowVisitPhoto(const QString& PassNo);
     void ShowButtonsForVisit(bool checkedOut);

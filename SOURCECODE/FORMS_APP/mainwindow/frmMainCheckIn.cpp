@@ -113,7 +113,7 @@ void frmMain::btnCheckIn_Click() {
     const auto unused = qScopeGuard([this] { ddPending.reset(); });
     // The number the visit was stored under, which another workstation may have moved on from
     // the one the page showed, with its check-in, so the pass is never another visit's.
-    SkippingErrors([&] { PrintPass(visitor.PassNo(), visitor.CheckedIn()); });
+    SkippingErrors([&] { PrintPass(visitor.PassNo(), visitor.CheckedInText()); });
     SkippingErrors([&] { RememberDefaults(); });
     SkippingErrors([&] { ClearVisitorDetails(true); });
 }
@@ -128,7 +128,7 @@ void frmMain::btnUpdate_Click() {
     visitor.SetImageCleared(blnImageCleared);
     SkippingErrors([&] { visitor.SetImageFile(ctlWebcam->SaveImageFileName()); });
     bool stored = false;
-    SkippingErrors([&] { stored = visitor.UpdateVisitorRecord(dtmShownCheckIn); });
+    SkippingErrors([&] { stored = visitor.UpdateVisitorRecord(strShownCheckIn); });
     if (!stored) {
         // The page keeps the cleared photo too, for the next try.
         ShowSaveFailure(this, visitor, Visitor::UpdateFailedMessage);
@@ -152,7 +152,7 @@ void frmMain::btnDelete_Click() {
     ReportingErrors(QStringLiteral("btnDelete_Click"), [this] {
         Visitor visitor;
         visitor.SetPassNo(txtPassNo->text());
-        if (!DeleteVisit(visitor, dtmShownCheckIn, QStringLiteral("btnDelete_Click"))) {
+        if (!DeleteVisit(visitor, strShownCheckIn, QStringLiteral("btnDelete_Click"))) {
             return;
         }
         ClearVisitorDetails(false);
@@ -164,7 +164,7 @@ void frmMain::btnCheckOut_Click() {
     ReportingErrors(QStringLiteral("btnCheckOut_Click"), [this] {
         Visitor visitor;
         visitor.SetPassNo(txtPassNo->text());
-        if (CheckOutVisit(visitor, dtmShownCheckIn, QStringLiteral("btnCheckOut_Click"))) {
+        if (CheckOutVisit(visitor, strShownCheckIn, QStringLiteral("btnCheckOut_Click"))) {
             ReturnToOriginatingPage();
         }
     });

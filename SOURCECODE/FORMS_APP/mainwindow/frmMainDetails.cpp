@@ -30,8 +30,8 @@ QString VisitorsFolder() {
 
 } // namespace
 
-bool frmMain::LoadVisitForPage(Visitor& visitor, const QString& PassNo,
-                               const QDateTime& shownCheckIn, const QString& source) {
+bool frmMain::LoadVisitForPage(Visitor& visitor, const QString& PassNo, const QString& shownCheckIn,
+                               const QString& source) {
     visitor.SetPassNo(PassNo);
     Visitor::LoadResult loaded = Visitor::LoadResult::Unreadable;
     SkippingErrors([&] { loaded = visitor.ReadVisitor(shownCheckIn); });
@@ -47,9 +47,9 @@ bool frmMain::LoadVisitForPage(Visitor& visitor, const QString& PassNo,
     return loaded == Visitor::LoadResult::Loaded;
 }
 
-void frmMain::LoadVisitorForEdit(const QString& PassNo, const QDateTime& shownCheckIn) {
+void frmMain::LoadVisitorForEdit(const QString& PassNo, const QString& shownCheckIn) {
     Visitor visitor;
-    dtmShownCheckIn = QDateTime();
+    strShownCheckIn.clear();
     if (!LoadVisitForPage(visitor, PassNo, shownCheckIn, QStringLiteral("LoadVisitorForEdit"))) {
         if (blnEditFromSearch) {
             EnableSearchMode();
@@ -58,7 +58,7 @@ void frmMain::LoadVisitorForEdit(const QString& PassNo, const QDateTime& shownCh
         }
         return;
     }
-    dtmShownCheckIn = shownCheckIn;
+    strShownCheckIn = shownCheckIn;
     txtPassNo->setText(visitor.PassNo());
     txtName->setText(visitor.VisitorName());
     txtMobileNo->setText(visitor.ContactNo());
@@ -105,7 +105,7 @@ void frmMain::ShowButtonsForVisit(bool checkedOut) {
     }
 }
 
-void frmMain::PrintPass(const QString& PassNo, const QDateTime& shownCheckIn) {
+void frmMain::PrintPass(const QString& PassNo, const QString& shownCheckIn) {
     Visitor visitor;
     if (!LoadVisitForPage(visitor, PassNo, shownCheckIn, QStringLiteral("PrintPass"))) {
         return;

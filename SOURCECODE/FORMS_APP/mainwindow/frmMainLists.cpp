@@ -22,8 +22,6 @@ namespace {
 const QString kLeftHint = QStringLiteral("Double click to edit or Right click for more options");
 const QString kRightHint = QStringLiteral("Choose the option from the menu");
 const QString kCheckOutFailed = QStringLiteral("An error occured while trying to check-out!");
-// Where each list shows a visit's check-in.
-constexpr int kCheckedInListCheckInColumn = 5;
 
 int SearchListCheckInColumn() {
     const QList<SearchResultsModel::Column> columns = SearchResultsModel::SearchColumns();
@@ -142,17 +140,16 @@ QString frmMain::SelectedPassNo(const QTreeView* list) const {
     return list->model()->index(selected.first().row(), 0).data().toString();
 }
 
-QDateTime frmMain::SelectedCheckIn(const QTreeView* list) const {
+QString frmMain::SelectedCheckIn(const QTreeView* list) const {
     const QModelIndexList selected = list->selectionModel()->selectedRows();
     if (selected.isEmpty()) {
         return {};
     }
     const int row = selected.first().row();
     if (list == lstSearchResults) {
-        return mdlSearchResults->DateTime(row, SearchListCheckInColumn());
+        return mdlSearchResults->StoredText(row, SearchListCheckInColumn());
     }
-    return VisitorListModel::ParseListDate(
-        mdlCheckedInList->Text(row, kCheckedInListCheckInColumn));
+    return mdlCheckedInList->ItemKey(row);
 }
 
 void frmMain::RemoveSelectedRow(QTreeView* list) {
@@ -250,7 +247,7 @@ void frmMain::EditSelected(const QTreeView* list, bool fromSearch) {
 void frmMain::DeleteSelected(QTreeView* list, const QString& source) {
     Silently([&] {
         const QString passNo = SelectedPassNo(list);
-        const QDateTime shownCheckIn = SelectedCheckIn(list);
+        const QString shownCheckIn = SelectedCheckIn(list);
         if (passNo.isEmpty() ||
             !Confirmed(this, QStringLiteral("Are you sure to delete the selected entry!"),
                        QStringLiteral("Confirm Delete"))) {
@@ -272,12 +269,21 @@ void frmMain::ReportFailure(const QString& failure, const QString& description,
     basCommon::WriteLog(description, source);
 }
 
-bool frmMain::CheckOutVisit(Visitor& visitor, const QDateTime& shownCheckIn,
-                            const QString& source) {
+bool frmMain::CheckOutVisit(Visitor& visitor, const QString& shownCheckIn, const QString& source) {
     QString description;
     try {
-        if (visitor.CheckOutVisitor(shownCheckIn)) {
+        switch (visitor.CheckOutVisitor(shownCheckIn)) {
+        case Visitor::CheckOutResult::CheckedOut:
             return true;
+        case Visitor::CheckOutResult::AlreadyCheckedOut:
+            // Another workstation's check-out stands; the visit is out, as asked.
+            MsgBox::Show(this, QString::fromLatin1(Visitor::AlreadyCheckedOutMessage),
+                         MsgBox::Buttons::OK, MsgBox::Icon::Information,
+                         QStringLiteral("Quorvane Lite"));
+            return true;
+        case Visitor::CheckOutResult::NoSuchVisit:
+        case Visitor::CheckOutResult::Failed:
+            break;
         }
         description = visitor.ErrorMessage();
     } catch (const std::exception& error) {
@@ -287,7 +293,7 @@ bool frmMain::CheckOutVisit(Visitor& visitor, const QDateTime& shownCheckIn,
     return false;
 }
 
-bool frmMain::DeleteVisit(Visitor& visitor, const QDateTime& shownCheckIn, const QString& source) {
+bool frmMain::DeleteVisit(Visitor& visitor, const QString& shownCheckIn, const QString& source) {
     if (visitor.DeleteVisitor(shownCheckIn)) {
         return true;
     }
@@ -302,7 +308,7 @@ void frmMain::mnuCheckout_Click() {
             return;
         }
         const QString passNo = SelectedPassNo(lstCheckedInList);
-        const QDateTime shownCheckIn = SelectedCheckIn(lstCheckedInList);
+        const QString shownCheckIn = SelectedCheckIn(lstCheckedInList);
         if (passNo.isEmpty() ||
             !Confirmed(this, QStringLiteral("Are you sure to check-out the selected Visitor!"),
                        QStringLiteral("Confirm Checkout"))) {
@@ -328,7 +334,7 @@ void frmMain::mnuSearchCheckout_Click() {
         if (passNo.isEmpty()) {
             return;
         }
-        const QDateTime shownCheckIn = SelectedCheckIn(lstSearchResults);
+        const QString shownCheckIn = SelectedCheckIn(lstSearchResults);
         Visitor visitor;
         visitor.SetPassNo(passNo);
         // A visit that could not be read would count as still in, and its check-out time would
@@ -344,7 +350,7 @@ void frmMain::mnuSearchCheckout_Click() {
             return;
         }
         if (visitor.IsVisitorCheckedOut()) {
-            MsgBox::Show(this, QStringLiteral("Visitor is already checked-out!"),
+            MsgBox::Show(this, QString::fromLatin1(Visitor::AlreadyCheckedOutMessage),
                          MsgBox::Buttons::OK, MsgBox::Icon::Information,
                          QStringLiteral("Quorvane Lite"));
             return;

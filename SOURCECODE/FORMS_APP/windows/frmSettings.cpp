@@ -13,8 +13,10 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QSaveFile>
 
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -251,14 +253,39 @@ void frmSettings::btnSave_Click() {
     }
 }
 
+// The stored logo is kept in memory while the new one goes in, and put back when the new one
+// cannot be placed (copied, renamed or its folder synced), so a save that stops keeps the old
+// logo; one that goes on stores the new logo with the settings.
 void frmSettings::SaveChosenLogo() {
     const QString folder = LogoFolder();
     if (!QDir().mkpath(folder)) {
         throw CoreError(QStringLiteral("Path not found: ") + folder);
     }
-    // The copy replaces the stored logo only once it is complete, so a failed copy keeps the old
-    // one; then no other spelling of the name may hide the new logo.
+    const QString old = LogoFile();
+    std::optional<QByteArray> oldBytes;
+    if (basCommon::FileExists(old)) {
+        QFile file(old);
+        if (!file.open(QIODevice::ReadOnly)) {
+            throw CoreError(QStringLiteral("Cannot read ") + old + QStringLiteral(": ") +
+                            file.errorString());
+        }
+        oldBytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            throw CoreError(QStringLiteral("Cannot read ") + old + QStringLiteral(": ") +
+                            file.errorString());
+        }
+    }
     const QString target = folder + u'/' + LogoName;
+    try {
+        PlaceLogo(folder, target);
+    } catch (const std::exception&) {
+        PutBackLogo(target, old, oldBytes);
+        throw;
+    }
+}
+
+// The copy, then no other spelling of the name may hide the new logo.
+void frmSettings::PlaceLogo(const QString& folder, const QString& target) const {
     basCommon::CopyFile(strLogoFile, target);
     const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     for (const QString& file : files) {
@@ -266,6 +293,24 @@ void frmSettings::SaveChosenLogo() {
             !QFile::remove(folder + u'/' + file)) {
             throw CoreError(QStringLiteral("Permission denied: ") + folder + u'/' + file);
         }
+    }
+}
+
+// What cannot be put back is logged beside the failure that stopped the save.
+void frmSettings::PutBackLogo(const QString& target, const QString& old,
+                              const std::optional<QByteArray>& oldBytes) {
+    bool putBack = true;
+    if (!oldBytes || old != target) {
+        putBack = !QFile::exists(target) || QFile::remove(target);
+    }
+    if (oldBytes) {
+        QSaveFile file(old);
+        putBack = file.open(QIODevice::WriteOnly) && file.write(*oldBytes) == oldBytes->size() &&
+                  file.commit() && putBack;
+    }
+    if (!putBack) {
+        basCommon::WriteLog(QStringLiteral("The stored logo could not be put back: ") + old,
+                            QStringLiteral("btnSave_Click"));
     }
 }
 

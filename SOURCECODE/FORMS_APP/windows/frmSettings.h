@@ -2,8 +2,11 @@
 
 #include "core/Settings.h"
 
+#include <QByteArray>
 #include <QDialog>
 #include <QString>
+
+#include <optional>
 
 class QGroupBox;
 class QLabel;
@@ -70,6 +73,9 @@ private:
     bool FindUnusableDatabase(QString* message, Tab* tab, QLineEdit** field);
     QString DatabasePath() const;
     void SaveChosenLogo();
+    void PlaceLogo(const QString& folder, const QString& target) const;
+    static void PutBackLogo(const QString& target, const QString& old,
+                            const std::optional<QByteArray>& oldBytes);
 
     // frmSettingsLogo.cpp
     void ShowStoredLogo();

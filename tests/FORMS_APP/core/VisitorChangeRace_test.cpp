@@ -71,7 +71,7 @@ TEST_F(VisitorChangeRace, UpdateOfAVisitDeletedBeforeItWritesSaysSoAndStoresNoPh
     for (const bool newPhoto : {false, true}) {
         SCOPED_TRACE(newPhoto ? "new photo" : "photo cleared");
         StoreVisit();
-        const QDateTime shown = StoredCheckIn(PassNo);
+        const QString shown = StoredCheckIn(PassNo);
         Visitor visitor = Edited(newPhoto);
         bool deleted = false;
         {
@@ -108,19 +108,19 @@ TEST_F(VisitorChangeRace, PhotoGoneWithItsChangeWhateverALoadElsewhereDoes) {
         const char* what;
         const char* firstWrite;
         bool rowStays;
-        std::function<bool(Visitor&, const QDateTime&)> run;
+        std::function<bool(Visitor&, const QString&)> run;
     };
     const Change changes[] = {
         {"delete", "DELETE FROM ", false,
-         [](Visitor& v, const QDateTime& shown) { return v.DeleteVisitor(shown); }},
+         [](Visitor& v, const QString& shown) { return v.DeleteVisitor(shown); }},
         {"update clearing the photo", "UPDATE ", true,
-         [](Visitor& v, const QDateTime& shown) { return v.UpdateVisitorRecord(shown); }},
+         [](Visitor& v, const QString& shown) { return v.UpdateVisitorRecord(shown); }},
     };
     for (const Change& change : changes) {
         for (const Moment& moment : moments) {
             SCOPED_TRACE(std::string(change.what) + ", load " + moment.what);
             StoreVisit();
-            const QDateTime shown = StoredCheckIn(PassNo);
+            const QString shown = StoredCheckIn(PassNo);
             Folder().ClearLog();
             Visitor visitor = Edited(false);
             bool done = false;

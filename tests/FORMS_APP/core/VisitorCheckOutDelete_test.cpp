@@ -43,7 +43,7 @@ protected:
 
 TEST_F(VisitorChange, SuccessReportsTrue) {
     Visitor out = Of(PassNo);
-    EXPECT_TRUE(out.CheckOutVisitor(StoredCheckIn(PassNo)));
+    EXPECT_EQ(out.CheckOutVisitor(StoredCheckIn(PassNo)), Visitor::CheckOutResult::CheckedOut);
     EXPECT_FALSE(Row(PassNo)->Field(QStringLiteral("CheckedOut")).isNull());
 
     Visitor deleted = Of(PassNo);
@@ -57,7 +57,7 @@ TEST_F(VisitorChange, SuccessReportsTrue) {
 TEST_F(VisitorChange, DatabaseHeldByAnotherWorkstation) {
     DatabaseWriteLock lock(Folder().DatabaseFile());
     Visitor out = Of(PassNo);
-    EXPECT_FALSE(out.CheckOutVisitor(StoredCheckIn(PassNo)));
+    EXPECT_EQ(out.CheckOutVisitor(StoredCheckIn(PassNo)), Visitor::CheckOutResult::Failed);
     EXPECT_EQ(out.ErrorMessage(), DatabaseLocked);
     Visitor deleted = Of(PassNo);
     EXPECT_FALSE(deleted.DeleteVisitor(StoredCheckIn(PassNo)));
@@ -82,10 +82,10 @@ TEST_F(VisitorChange, PhotoThatCannotBeRemovedKeepsTheVisit) {
 // Deleted meanwhile on another workstation: a check-out changed nothing and says so; a delete
 // finds what it was asked for, a visit that is gone.
 TEST_F(VisitorChange, VisitDeletedElsewhere) {
-    const QDateTime shown = StoredCheckIn(PassNo);
+    const QString shown = StoredCheckIn(PassNo);
     ASSERT_TRUE(Of(PassNo).DeleteVisitor(shown));
     Visitor out = Of(PassNo);
-    EXPECT_FALSE(out.CheckOutVisitor(shown));
+    EXPECT_EQ(out.CheckOutVisitor(shown), Visitor::CheckOutResult::NoSuchVisit);
     EXPECT_EQ(out.ErrorMessage(),
               QStringLiteral("Record does not exist. It might have been deleted!"));
     Visitor deleted = Of(PassNo);

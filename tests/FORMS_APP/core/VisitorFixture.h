@@ -101,14 +101,14 @@ protected:
     }
 
 public:
-    // The check-in a desk shows beside the pass number; invalid when no row has the number.
-    static QDateTime StoredCheckIn(const QString& passNo) {
+    // The check-in a desk names a visit by, as the register holds it; "" when no row has the
+    // number.
+    static QString StoredCheckIn(const QString& passNo) {
         const std::optional<RecordSet> row = Row(passNo);
         if (!row || row->AtEnd()) {
             return {};
         }
-        return QDateTime::fromString(row->Field(QStringLiteral("CheckedIn")).toString(),
-                                     QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return row->Field(QStringLiteral("CheckedIn")).toString();
     }
 
 private:

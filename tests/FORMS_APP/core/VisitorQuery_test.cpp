@@ -53,7 +53,7 @@ TEST_F(VisitorLoad, NullTextsLeaveMembersAsTheyWere) {
 
 using VisitorCheckOut = VisitorFixture;
 
-TEST_F(VisitorCheckOut, SetsTheDatabaseTimeAndASecondCheckOutMovesIt) {
+TEST_F(VisitorCheckOut, SetsTheDatabaseTimeAndASecondCheckOutLeavesIt) {
     Visitor inserted = ValidVisitor();
     ASSERT_TRUE(inserted.InsertVisitorRecord());
     const QString passNo = inserted.PassNo();
@@ -61,24 +61,23 @@ TEST_F(VisitorCheckOut, SetsTheDatabaseTimeAndASecondCheckOutMovesIt) {
 
     Visitor first;
     first.SetPassNo(passNo);
-    ASSERT_TRUE(first.CheckOutVisitor(StoredCheckIn(passNo)));
+    ASSERT_EQ(first.CheckOutVisitor(StoredCheckIn(passNo)), Visitor::CheckOutResult::CheckedOut);
     Visitor loaded;
     loaded.SetPassNo(passNo);
     ASSERT_TRUE(loaded.LoadVisitor());
     EXPECT_GE(loaded.CheckedOut(), before);
     EXPECT_GE(loaded.CheckedOut(), loaded.CheckedIn());
 
-    // Back-date both times, then check out again: the later call wins.
+    // Another desk's check-out, stored first, stands: a second one changes nothing and says so.
     Execute(QStringLiteral("UPDATE [VisitorRegister] SET [CheckedIn]='2001-01-01 08:00:00', "
                            "[CheckedOut]='2001-01-01 09:00:00'"));
     Visitor second;
     second.SetPassNo(passNo);
-    ASSERT_TRUE(second.CheckOutVisitor(StoredCheckIn(passNo)));
-    Visitor reloaded;
-    reloaded.SetPassNo(passNo);
-    ASSERT_TRUE(reloaded.LoadVisitor());
-    EXPECT_GE(reloaded.CheckedOut(), before);
-    EXPECT_TRUE(reloaded.IsVisitorCheckedOut());
+    EXPECT_EQ(second.CheckOutVisitor(StoredCheckIn(passNo)),
+              Visitor::CheckOutResult::AlreadyCheckedOut);
+    EXPECT_EQ(second.ErrorMessage(), QStringLiteral("Visitor is already checked-out!"));
+    EXPECT_EQ(Row(passNo)->Field(QStringLiteral("CheckedOut")).toString(),
+              QStringLiteral("2001-01-01 09:00:00"));
 }
 
 TEST_F(VisitorCheckOut, IsCheckedOutOnlyWhenOutIsLaterThanIn) {
@@ -105,7 +104,8 @@ TEST_F(VisitorCheckOut, CheckedInListHoldsOnlyOpenVisits) {
     }
     Visitor out;
     out.SetPassNo(QStringLiteral("0002"));
-    ASSERT_TRUE(out.CheckOutVisitor(StoredCheckIn(QStringLiteral("0002"))));
+    ASSERT_EQ(out.CheckOutVisitor(StoredCheckIn(QStringLiteral("0002"))),
+              Visitor::CheckOutResult::CheckedOut);
 
     const std::optional<RecordSet> list = Visitor().GetCheckedInVisitorList();
     ASSERT_TRUE(list);

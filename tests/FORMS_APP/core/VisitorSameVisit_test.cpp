@@ -11,7 +11,7 @@ const QByteArray NewVisitorPhoto = QByteArrayLiteral("BM Cy's still");
 const QString Missing = QString::fromLatin1(Visitor::MissingVisitMessage);
 const QString PassNo = QStringLiteral("0007");
 // When the visit this desk shows was checked in.
-const QDateTime Shown(QDate(2024, 3, 4), QTime(9, 0));
+const QString Shown = QStringLiteral("2024-03-04 09:00:00");
 
 class VisitorSameVisit : public VisitorFixture {
 protected:
@@ -50,7 +50,7 @@ protected:
                   QStringList{PassNo + QStringLiteral(".jpg")});
     }
 
-    QDateTime m_newCheckIn;
+    QString m_newCheckIn;
 };
 
 TEST_F(VisitorSameVisit, ChangeOfAVisitWhoseNumberWasGivenAgainChangesNothing) {
@@ -74,7 +74,9 @@ TEST_F(VisitorSameVisit, ChangeOfAVisitWhoseNumberWasGivenAgainChangesNothing) {
              return v.UpdateVisitorRecord(Shown);
          },
          missingLine},
-        {"check-out", [](Visitor& v) { return v.CheckOutVisitor(Shown); }, Missing},
+        {"check-out",
+         [](Visitor& v) { return v.CheckOutVisitor(Shown) == Visitor::CheckOutResult::CheckedOut; },
+         Missing},
         {"delete", [](Visitor& v) { return v.DeleteVisitor(Shown); }, Missing},
     };
     for (const auto& c : cases) {
@@ -101,12 +103,12 @@ TEST_F(VisitorSameVisit, LoadFindsOnlyTheShownVisit) {
     OtherDesksReplaceVisit();
     const struct {
         const char* name;
-        QDateTime checkIn;
+        QString checkIn;
         Visitor::LoadResult result;
         QString visitorName;
     } cases[] = {
         {"the shown visit, gone", Shown, Visitor::LoadResult::NoSuchVisit, QString()},
-        {"no check-in", QDateTime(), Visitor::LoadResult::NoSuchVisit, QString()},
+        {"no check-in", QString(), Visitor::LoadResult::NoSuchVisit, QString()},
         {"the new visit", m_newCheckIn, Visitor::LoadResult::Loaded, QStringLiteral("Cy Newman")},
     };
     for (const auto& c : cases) {

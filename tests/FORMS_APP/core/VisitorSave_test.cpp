@@ -16,7 +16,7 @@ TEST_F(VisitorInsert, EmptyTableStartsAtOneAndReplacesTheCallersNumber) {
     ASSERT_TRUE(visitor.InsertVisitorRecord());
     EXPECT_EQ(visitor.PassNo(), QStringLiteral("0001"));
     EXPECT_EQ(PassNumbers(), QStringList{QStringLiteral("0001")});
-    EXPECT_EQ(visitor.CheckedIn(), StoredCheckIn(QStringLiteral("0001")));
+    EXPECT_EQ(visitor.CheckedInText(), StoredCheckIn(QStringLiteral("0001")));
 }
 
 TEST_F(VisitorInsert, WithoutPhotoRemovesAPhotoLeftUnderTheNewNumber) {
@@ -267,7 +267,7 @@ TEST_F(StoredVisitor, UpdateWithMissingPhotoIsLoggedAndChangesNothing) {
 // Another workstation deleted the visit while it was open for editing: the update says so and
 // stores no photo for a visit that is gone.
 TEST_F(StoredVisitor, UpdateOfADeletedVisitFailsAndStoresNothing) {
-    const QDateTime shown = StoredCheckIn(m_passNo);
+    const QString shown = StoredCheckIn(m_passNo);
     ASSERT_TRUE(DBManager().ExecuteNonQuery(
         QStringLiteral("DELETE FROM [VisitorRegister] WHERE [PassNo] = ?"), {m_passNo}));
     ASSERT_TRUE(QFile::remove(PhotoPath(m_passNo)));
@@ -283,7 +283,7 @@ TEST_F(StoredVisitor, UpdateOfADeletedVisitFailsAndStoresNothing) {
 }
 
 TEST_F(StoredVisitor, UpdateDatabaseFailureGivesTheTwoLineMessage) {
-    const QDateTime shown = StoredCheckIn(m_passNo);
+    const QString shown = StoredCheckIn(m_passNo);
     ASSERT_TRUE(QFile::remove(Folder().DatabaseFile()));
     Visitor visitor = Edited();
     EXPECT_FALSE(visitor.UpdateVisitorRecord(shown));

@@ -36,14 +36,14 @@ public:
         shown.LoadVisitor();
         main.blnEditFromSearch = fromSearch;
         main.EnableEditMode();
-        main.LoadVisitorForEdit(passNo, shown.CheckedIn());
+        main.LoadVisitorForEdit(passNo, shown.CheckedInText());
     }
     // What Print Pass does on a list that shows the visit as stored.
     static void PrintPass(frmMain& main, const QString& passNo) {
         Visitor shown;
         shown.SetPassNo(passNo);
         shown.LoadVisitor();
-        main.PrintPass(passNo, shown.CheckedIn());
+        main.PrintPass(passNo, shown.CheckedInText());
     }
     static void ClearVisitorDetails(frmMain& main, bool newPassNo) {
         main.ClearVisitorDetails(newPassNo);

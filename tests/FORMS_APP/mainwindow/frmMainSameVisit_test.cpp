@@ -50,7 +50,7 @@ protected:
     void OtherDesksReplaceVisit() {
         Visitor deskB;
         deskB.SetPassNo(PassNo);
-        ASSERT_TRUE(deskB.DeleteVisitor(QDateTime(QDate(2024, 3, 3), QTime(10, 0))))
+        ASSERT_TRUE(deskB.DeleteVisitor(QStringLiteral("2024-03-03 10:00:00")))
             << deskB.ErrorMessage().toStdString();
         WriteFile(temp.filePath(QStringLiteral("cy.jpg")), NewVisitorPhoto);
         Visitor deskC;

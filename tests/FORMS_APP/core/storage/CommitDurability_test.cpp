@@ -185,7 +185,11 @@ TEST_F(CommitDurability, EveryWriteOfTheProgramSyncsTheFolderAfterItsJournalGoes
     };
     const Case cases[] = {
         {"check-in", [&] { return visit.InsertVisitorRecord(); }},
-        {"check-out", [&] { return visit.CheckOutVisitor(StoredCheckIn(visit.PassNo())); }},
+        {"check-out",
+         [&] {
+             return visit.CheckOutVisitor(StoredCheckIn(visit.PassNo())) ==
+                    Visitor::CheckOutResult::CheckedOut;
+         }},
         {"statement",
          [] {
              return DBManager().ExecuteNonQuery(
@@ -377,7 +381,7 @@ TEST_F(CommitDurability, ChangesPastTheirCommitPointAnswerDone) {
              visitor.SetVisitorName(QStringLiteral("Ann Lee-Smith"));
              WriteBytes(TempPath(QStringLiteral("new.jpg")), newStill);
              visitor.SetImageFile(QStringLiteral("new.jpg"));
-             return visitor.UpdateVisitorRecord(visitor.CheckedIn());
+             return visitor.UpdateVisitorRecord(visitor.CheckedInText());
          },
          [&] {
              EXPECT_EQ(Row(passNo)->Field(QStringLiteral("Name")).toString(),
@@ -387,13 +391,14 @@ TEST_F(CommitDurability, ChangesPastTheirCommitPointAnswerDone) {
         {"check-out",
          [&] {
              Visitor visitor = loaded();
-             return visitor.CheckOutVisitor(visitor.CheckedIn());
+             return visitor.CheckOutVisitor(visitor.CheckedInText()) ==
+                    Visitor::CheckOutResult::CheckedOut;
          },
          [&] { EXPECT_FALSE(Row(passNo)->Field(QStringLiteral("CheckedOut")).isNull()); }},
         {"delete",
          [&] {
              Visitor visitor = loaded();
-             return visitor.DeleteVisitor(visitor.CheckedIn());
+             return visitor.DeleteVisitor(visitor.CheckedInText());
          },
          [&] {
              EXPECT_TRUE(PassNumbers().isEmpty());
