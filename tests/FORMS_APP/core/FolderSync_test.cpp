@@ -2,14 +2,12 @@
 // backup, of the configuration or of a visitor's photo cannot be synced after the new file took
 // its name, the backup, the save or the check-in and update say so. The test program runs with a
 // shim that fails the sync of the folder QUORVANE_FAIL_FOLDER_SYNC names.
+#include "FolderSyncShim.h"
 #include "VisitorFixture.h"
 
 #include "core/Settings.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <functional>
-#include <unistd.h>
 
 namespace {
 
@@ -18,20 +16,7 @@ const QString TempPhoto = QStringLiteral("Ann_0001.jpg");
 
 class FolderSync : public VisitorFixture {
 protected:
-    void TearDown() override { qunsetenv("QUORVANE_FAIL_FOLDER_SYNC"); }
-
-    // From now on the folder cannot be synced; fails the test unless the shim makes it so.
-    static void FailSyncOf(const QString& folder) {
-        ASSERT_TRUE(QDir().mkpath(folder));
-        qputenv("QUORVANE_FAIL_FOLDER_SYNC", QFile::encodeName(folder));
-        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-        ASSERT_GE(fd, 0);
-        const int rc = ::fsync(fd);
-        const int error = errno;
-        ::close(fd);
-        ASSERT_EQ(rc, -1) << "the shim is not loaded";
-        ASSERT_EQ(error, EIO);
-    }
+    void TearDown() override { FolderSyncShim::SyncAgain(); }
 
     int VisitCount() const {
         const std::optional<RecordSet> rows =
@@ -44,7 +29,7 @@ protected:
 
 TEST_F(FolderSync, ABackupWhoseFolderCannotBeSyncedIsReportedAsFailed) {
     const QString backups = Folder().Path() + QStringLiteral("/backups");
-    ASSERT_NO_FATAL_FAILURE(FailSyncOf(backups));
+    ASSERT_NO_FATAL_FAILURE(FolderSyncShim::FailSyncOf(backups));
     struct Case {
         const char* what;
         std::function<QString()> backUp;
@@ -69,11 +54,11 @@ TEST_F(FolderSync, ABackupWhoseFolderCannotBeSyncedIsReportedAsFailed) {
 TEST_F(FolderSync, APurgeWhoseSafetyCopyCannotBeSyncedDeletesNothing) {
     Execute(QStringLiteral("INSERT INTO [VisitorRegister]([PassNo],[Name],[CheckedIn]) "
                            "VALUES('0001', 'Old visitor', '2024-01-02 09:00:00')"));
-    ASSERT_NO_FATAL_FAILURE(FailSyncOf(Folder().DataFolder()));
+    ASSERT_NO_FATAL_FAILURE(FolderSyncShim::FailSyncOf(Folder().DataFolder()));
     const QString answer = Settings().Purge(QStringLiteral("31-12-2024"));
     EXPECT_TRUE(answer.startsWith(QStringLiteral("Nothing was purged"))) << answer.toStdString();
     EXPECT_TRUE(answer.contains(QStringLiteral("could not be synced"))) << answer.toStdString();
-    qunsetenv("QUORVANE_FAIL_FOLDER_SYNC");
+    FolderSyncShim::SyncAgain();
     EXPECT_EQ(VisitCount(), 1);
 }
 
@@ -81,13 +66,13 @@ TEST_F(FolderSync, ASavedConfigurationWhoseFolderCannotBeSyncedIsPutBackWithTheR
     ASSERT_TRUE(Settings().SaveSettings(QStringLiteral("Acme"), QStringLiteral("old pw"), QString(),
                                         QString(), QString(), QStringLiteral("quorvane.sys.qvd")));
     const QByteArray config = ReadBytes(Folder().ConfigFile());
-    ASSERT_NO_FATAL_FAILURE(FailSyncOf(Folder().SystemFolder()));
+    ASSERT_NO_FATAL_FAILURE(FolderSyncShim::FailSyncOf(Folder().SystemFolder()));
     Folder().ClearLog();
 
     EXPECT_FALSE(Settings().SaveSettings(QStringLiteral("New Co"), QStringLiteral("new pw"),
                                          QString(), QString(), QString(),
                                          QStringLiteral("other.qvd")));
-    qunsetenv("QUORVANE_FAIL_FOLDER_SYNC");
+    FolderSyncShim::SyncAgain();
     EXPECT_EQ(Settings().GetCompanyName(), QStringLiteral("Acme"));
     EXPECT_EQ(ReadBytes(Folder().ConfigFile()), config);
     EXPECT_TRUE(Folder().LogText().contains(QStringLiteral("could not be synced")))
@@ -95,7 +80,7 @@ TEST_F(FolderSync, ASavedConfigurationWhoseFolderCannotBeSyncedIsPutBackWithTheR
 }
 
 TEST_F(FolderSync, APhotoWhoseFolderCannotBeSyncedStoresNoCheckInAndChangesNoVisit) {
-    ASSERT_NO_FATAL_FAILURE(FailSyncOf(PhotoFolder()));
+    ASSERT_NO_FATAL_FAILURE(FolderSyncShim::FailSyncOf(PhotoFolder()));
     WriteBytes(TempPath(TempPhoto), PhotoBytes);
     Visitor visitor = ValidVisitor();
     visitor.SetImageFile(TempPhoto);
@@ -107,10 +92,10 @@ TEST_F(FolderSync, APhotoWhoseFolderCannotBeSyncedStoresNoCheckInAndChangesNoVis
     EXPECT_EQ(ReadBytes(TempPath(TempPhoto)), PhotoBytes);
 
     // A visit without a photo that is given one keeps having none.
-    qunsetenv("QUORVANE_FAIL_FOLDER_SYNC");
+    FolderSyncShim::SyncAgain();
     Visitor stored = ValidVisitor();
     ASSERT_TRUE(stored.InsertVisitorRecord()) << stored.ErrorMessage().toStdString();
-    ASSERT_NO_FATAL_FAILURE(FailSyncOf(PhotoFolder()));
+    ASSERT_NO_FATAL_FAILURE(FolderSyncShim::FailSyncOf(PhotoFolder()));
     Visitor edited = ValidVisitor(QStringLiteral("Ann Lee-Smith"));
     edited.SetPassNo(stored.PassNo());
     edited.SetImageFile(TempPhoto);

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -184,6 +185,31 @@ protected:
         visitor.SetPassNo(passNo);
         EXPECT_TRUE(visitor.LoadVisitor()) << passNo.toStdString();
         return visitor;
+    }
+
+    // The list's row of passNo selected, as a click on it does.
+    void Select(const char* listName, const QString& passNo) const {
+        auto* list = Child<QAbstractItemView>(QString::fromLatin1(listName));
+        const QAbstractItemModel* model = list->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->index(row, 0).data().toString() == passNo) {
+                list->selectionModel()->select(model->index(row, 0),
+                                               QItemSelectionModel::ClearAndSelect |
+                                                   QItemSelectionModel::Rows);
+                return;
+            }
+        }
+        ADD_FAILURE() << passNo.toStdString() << " is not listed in " << listName;
+    }
+
+    // The pass numbers a list shows, sorted.
+    QStringList Listed(const char* listName) const {
+        QStringList passNumbers;
+        for (const QStringList& row : Rows(listName)) {
+            passNumbers.append(row.value(0));
+        }
+        passNumbers.sort();
+        return passNumbers;
     }
 
     // Rows of a list view, each as its cells' texts.

@@ -39,29 +39,6 @@ protected:
         return row && !row->AtEnd() ? row->Field(0).toString() : QStringLiteral("<no visit>");
     }
 
-    void Select(const char* listName) const {
-        auto* list = Child<QTreeView>(QString::fromLatin1(listName));
-        const QAbstractItemModel* model = list->model();
-        for (int row = 0; row < model->rowCount(); ++row) {
-            if (model->index(row, 0).data().toString() == PassNo) {
-                list->selectionModel()->select(model->index(row, 0),
-                                               QItemSelectionModel::ClearAndSelect |
-                                                   QItemSelectionModel::Rows);
-                return;
-            }
-        }
-        ADD_FAILURE() << PassNo.toStdString() << " is not listed in " << listName;
-    }
-
-    QStringList Listed(const char* listName) const {
-        QStringList passNumbers;
-        for (const QStringList& row : Rows(listName)) {
-            passNumbers.append(row.value(0));
-        }
-        passNumbers.sort();
-        return passNumbers;
-    }
-
     void Trigger(const char* entry) const { Child<QAction>(QString::fromLatin1(entry))->trigger(); }
 
     void ShowSearchResults(frmMain& main) const {
@@ -85,7 +62,7 @@ TEST_F(frmMainOtherDeskCheckOutTest, TheFirstCheckOutStandsAndTheSecondDeskIsTol
         {"checked-in list",
          [this](frmMain& main) {
              main.EnableCheckedInListMode();
-             Select("lstCheckedInList");
+             Select("lstCheckedInList", PassNo);
              DeskBChecksOut();
              Trigger("mnuCheckout");
          },
@@ -94,7 +71,7 @@ TEST_F(frmMainOtherDeskCheckOutTest, TheFirstCheckOutStandsAndTheSecondDeskIsTol
         {"details page opened from the checked-in list",
          [this](frmMain& main) {
              main.EnableCheckedInListMode();
-             Select("lstCheckedInList");
+             Select("lstCheckedInList", PassNo);
              Trigger("mnuEdit");
              ASSERT_EQ(Edit("txtName")->text(), QStringLiteral("Ben Ode"));
              DeskBChecksOut();
@@ -105,7 +82,7 @@ TEST_F(frmMainOtherDeskCheckOutTest, TheFirstCheckOutStandsAndTheSecondDeskIsTol
         {"details page opened from the search list",
          [this](frmMain& main) {
              ShowSearchResults(main);
-             Select("lstSearchResults");
+             Select("lstSearchResults", PassNo);
              Trigger("mnuSearchEdit");
              ASSERT_EQ(Edit("txtName")->text(), QStringLiteral("Ben Ode"));
              DeskBChecksOut();
@@ -116,7 +93,7 @@ TEST_F(frmMainOtherDeskCheckOutTest, TheFirstCheckOutStandsAndTheSecondDeskIsTol
         {"search list, desk B acting while the question is open",
          [this](frmMain& main) {
              ShowSearchResults(main);
-             Select("lstSearchResults");
+             Select("lstSearchResults", PassNo);
              MsgBox::QueueAnswer(MsgBox::Result::Yes, [] { DeskBChecksOut(); });
              Trigger("mnuSearchCheckout");
          },

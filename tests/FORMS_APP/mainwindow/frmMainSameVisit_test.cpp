@@ -78,30 +78,6 @@ protected:
                   QStringList{PassNo + QStringLiteral(".jpg")});
     }
 
-    // The list's row of passNo selected, as a click on it does.
-    void Select(const char* listName, const QString& passNo) const {
-        auto* list = Child<QTreeView>(QString::fromLatin1(listName));
-        const QAbstractItemModel* model = list->model();
-        for (int row = 0; row < model->rowCount(); ++row) {
-            if (model->index(row, 0).data().toString() == passNo) {
-                list->selectionModel()->select(model->index(row, 0),
-                                               QItemSelectionModel::ClearAndSelect |
-                                                   QItemSelectionModel::Rows);
-                return;
-            }
-        }
-        ADD_FAILURE() << passNo.toStdString() << " is not listed in " << listName;
-    }
-
-    QStringList Listed(const char* listName) const {
-        QStringList passNumbers;
-        for (const QStringList& row : Rows(listName)) {
-            passNumbers.append(row.value(0));
-        }
-        passNumbers.sort();
-        return passNumbers;
-    }
-
     QString PhotosFolder() const { return folder.Path() + QStringLiteral("/Images/Visitors/"); }
 
     static void WriteFile(const QString& path, const QByteArray& bytes) {

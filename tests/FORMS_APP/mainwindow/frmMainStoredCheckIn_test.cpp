@@ -38,20 +38,6 @@ protected:
         return row && !row->AtEnd() ? row->Field(0) : QVariant(QStringLiteral("<no visit>"));
     }
 
-    void Select(const char* listName) const {
-        auto* list = Child<QTreeView>(QString::fromLatin1(listName));
-        const QAbstractItemModel* model = list->model();
-        for (int row = 0; row < model->rowCount(); ++row) {
-            if (model->index(row, 0).data().toString() == PassNo) {
-                list->selectionModel()->select(model->index(row, 0),
-                                               QItemSelectionModel::ClearAndSelect |
-                                                   QItemSelectionModel::Rows);
-                return;
-            }
-        }
-        ADD_FAILURE() << PassNo.toStdString() << " is not listed in " << listName;
-    }
-
     void ShowList(frmMain& main, const QString& list) const {
         if (list == u"lstSearchResults") {
             main.EnableSearchMode();
@@ -110,7 +96,7 @@ TEST_F(frmMainStoredCheckInTest, EveryActionActsOnTheVisit) {
                      (c.button != nullptr ? c.button : ""));
         StoreVisits();
         ShowList(main, QString::fromLatin1(c.list));
-        Select(c.list);
+        Select(c.list, PassNo);
         MsgBox::ClearRecorded();
         passNumbersShown.clear();
 

@@ -3,33 +3,18 @@
 // save is stored. Once the folder syncs again, the same save stores the new logo with the new
 // settings. The test program runs with the shim that fails the sync of the folder
 // QUORVANE_FAIL_FOLDER_SYNC names.
+#include "FolderSyncShim.h"
 #include "frmSettingsFixture.h"
 
 #include <QDir>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
 class frmSettingsLogoSyncTest : public frmSettingsTest {
 protected:
     void TearDown() override {
-        qunsetenv("QUORVANE_FAIL_FOLDER_SYNC");
+        FolderSyncShim::SyncAgain();
         frmSettingsTest::TearDown();
-    }
-
-    // From now on the folder cannot be synced; fails the test unless the shim makes it so.
-    static void FailSyncOf(const QString& folder) {
-        qputenv("QUORVANE_FAIL_FOLDER_SYNC", QFile::encodeName(folder));
-        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-        ASSERT_GE(fd, 0);
-        const int rc = ::fsync(fd);
-        const int error = errno;
-        ::close(fd);
-        ASSERT_EQ(rc, -1) << "the shim is not loaded";
-        ASSERT_EQ(error, EIO);
     }
 
     void FillNewSettings() const {
@@ -72,7 +57,7 @@ TEST_F(frmSettingsLogoSyncTest, AFailedSyncKeepsTheOldLogoAndTheOldSettings) {
         FileDialog::QueueAnswer(chosen);
         Click(Button("QVLogo"));
         FillNewSettings();
-        ASSERT_NO_FATAL_FAILURE(FailSyncOf(LogoFolder()));
+        ASSERT_NO_FATAL_FAILURE(FolderSyncShim::FailSyncOf(LogoFolder()));
         program.ClearLog();
 
         Click(Button("btnSave"));
@@ -88,7 +73,7 @@ TEST_F(frmSettingsLogoSyncTest, AFailedSyncKeepsTheOldLogoAndTheOldSettings) {
         EXPECT_EQ(lines.front().section(u'\t', 1, 1), QStringLiteral("btnSave_Click"));
 
         // The folder syncs again: the new logo and the new settings are stored together.
-        qunsetenv("QUORVANE_FAIL_FOLDER_SYNC");
+        FolderSyncShim::SyncAgain();
         Click(Button("btnSave"));
         EXPECT_FALSE(window->isVisible());
         EXPECT_EQ(LogoFiles(), QStringList{QStringLiteral("Logo.jpg")});
